@@ -1,0 +1,28 @@
+#include "app/dpi.h"
+
+namespace {
+
+using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+
+} // namespace
+
+int window_dpi(HWND window) {
+    // Looked up at run time: GetDpiForWindow exists only from Windows 10 1607 on.
+    if (HMODULE user32 = GetModuleHandleW(L"user32.dll")) {
+        auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+            reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
+        if (getDpiForWindow != nullptr && window != nullptr) {
+            const UINT dpi = getDpiForWindow(window);
+            if (dpi >= 96) {
+                return static_cast<int>(dpi);
+            }
+        }
+    }
+    HDC dc = GetDC(window);
+    if (dc == nullptr) {
+        return 96;
+    }
+    const int pixels = GetDeviceCaps(dc, LOGPIXELSX);
+    ReleaseDC(window, dc);
+    return pixels > 0 ? pixels : 96;
+}

@@ -1,0 +1,5 @@
+// Resource identifiers shared by the resource script and the code.
+#pragma once
+
+#define IDI_APP_ICON 101
+#define IDR_DIST_ZIP 201

@@ -1,0 +1,161 @@
+"""Helpers for tests that drive Windows programs from the Linux side: running them in the harness
+prefix, finding the launcher's data folder, taking screenshots and reading their pixels.
+
+Only the standard library is used; screenshots go through xwd and ImageMagick's convert."""
+import glob
+import os
+import subprocess
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+WINE_RUN = HERE / "wine-run"
+
+
+def harness_dir():
+    return Path(os.environ["VARNHOLT_HARNESS"])
+
+
+def prefix_dir():
+    return harness_dir() / ("prefix-" + os.environ.get("VARNHOLT_PREFIX", "main"))
+
+
+def environment(extra=None):
+    env = dict(os.environ)
+    env_file = harness_dir() / "env"
+    if env_file.exists():
+        for line in env_file.read_text().splitlines():
+            if line.startswith("export ") and "=" in line:
+                key, value = line[len("export "):].split("=", 1)
+                env[key] = value
+    env["WINEPREFIX"] = str(prefix_dir())
+    env.setdefault("WINEDEBUG", "-all")
+    env.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
+    if extra:
+        env.update(extra)
+    return env
+
+
+def local_appdata():
+    """The prefix's %LOCALAPPDATA% as a Linux path."""
+    users = [p for p in glob.glob(str(prefix_dir() / "drive_c" / "users" / "*"))
+             if os.path.basename(p) not in ("Public", "public")]
+    if not users:
+        raise RuntimeError("no user profile in the prefix")
+    return Path(users[0]) / "AppData" / "Local"
+
+
+def windows_local_appdata():
+    return "C:\\users\\" + local_appdata().parent.parent.name + "\\AppData\\Local"
+
+
+def data_root():
+    return local_appdata() / "VarnholtDesktop"
+
+
+def windows_path(path):
+    """A Linux path as Wine sees it on drive Z:."""
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def start(program, args=(), extra_env=None, cwd=None):
+    """Starts a Windows program under Wine; returns the Popen (its output is dropped)."""
+    return subprocess.Popen([str(WINE_RUN), str(program), *args], env=environment(extra_env),
+                            cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+
+
+def run(program, args=(), extra_env=None, timeout=60):
+    return subprocess.run([str(WINE_RUN), str(program), *args], env=environment(extra_env),
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+
+
+def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def read_log(root=None):
+    path = (root or data_root()) / "launcher.log"
+    try:
+        return path.read_bytes().decode("utf-8", "replace")
+    except FileNotFoundError:
+        return ""
+
+
+def log_messages(root=None):
+    """The log's entries without their time prefix."""
+    return [line[15:] for line in read_log(root).split("\r\n") if line]
+
+
+def artifacts_dir():
+    d = Path(os.environ.get("VARNHOLT_ARTIFACTS", "/tmp/varnholt-artifacts"))
+    d.mkdir(parents=True, exist_ok=True)
+    return d
+
+
+class Image:
+    """An RGB image read from a PPM file."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def count(self, rect, colour, tolerance=0):
+        left, top, right, bottom = rect
+        n = 0
+        for y in range(max(0, top), min(self.height, bottom)):
+            for x in range(max(0, left), min(self.width, right)):
+                p = self.pixel(x, y)
+                if all(abs(a - b) <= tolerance for a, b in zip(p, colour)):
+                    n += 1
+        return n
+
+
+def _read_ppm(raw):
+    parts = []
+    pos = 0
+    while len(parts) < 4:
+        while raw[pos:pos + 1].isspace():
+            pos += 1
+        if raw[pos:pos + 1] == b"#":
+            pos = raw.index(b"\n", pos) + 1
+            continue
+        end = pos
+        while not raw[end:end + 1].isspace():
+            end += 1
+        parts.append(raw[pos:end])
+        pos = end
+    pos += 1
+    assert parts[0] == b"P6" and parts[3] == b"255"
+    return Image(int(parts[1]), int(parts[2]), raw[pos:])
+
+
+def screenshot(name, window_id=None):
+    """Takes a screenshot of the display (or one X window), keeps it as <name>.png among the test's
+    artefacts and returns it as an Image."""
+    env = environment()
+    target = ["-id", str(window_id)] if window_id else ["-root"]
+    xwd = subprocess.run(["xwd", "-silent", *target], env=env, capture_output=True, check=True)
+    png = artifacts_dir() / (name + ".png")
+    subprocess.run(["convert", "xwd:-", str(png)], input=xwd.stdout, check=True)
+    ppm = subprocess.run(["convert", "xwd:-", "ppm:-"], input=xwd.stdout, capture_output=True,
+                         check=True)
+    return _read_ppm(ppm.stdout)
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], env=environment(), capture_output=True, text=True)
+
+
+def find_windows(title):
+    out = xdotool("search", "--name", title)
+    return [int(w) for w in out.stdout.split()]
