@@ -34,7 +34,7 @@ async function launch_browser() {
 }
 
 // A new page in its own context. Options: bridge (default true) installs the host
-// stand-in; clock installs Playwright's fake clock before any script; before is extra
+// stand-in; clock installs Playwright's fake clock, paused, before any script; before is extra
 // init-script source run after the bridge and before the diagnostic script.
 async function open_diagnostic_page(browser, options = {}) {
   const context = await browser.newContext({ viewport: { width: 900, height: 760 } });
@@ -44,7 +44,10 @@ async function open_diagnostic_page(browser, options = {}) {
   page.on('console', (m) => page.consoleEntries.push({ type: m.type(), text: m.text() }));
   page.on('pageerror', (e) => page.pageErrors.push(e));
   if (options.clock) {
-    await page.clock.install({ time: new Date('2026-01-01T00:00:00Z') });
+    // Paused from the start: page timers fire only inside clock.runFor().
+    const start = Date.parse('2026-01-01T00:00:00Z');
+    await page.clock.install({ time: start });
+    await page.clock.pauseAt(start + 1);
   }
   if (options.bridge !== false) {
     await page.addInitScript({ content: HOST_BRIDGE });
