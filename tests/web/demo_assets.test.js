@@ -3,6 +3,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const acorn = require('acorn');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -64,4 +65,13 @@ test('the demo client stays small', () => {
   };
   walk(DEMO_CLIENT);
   assert.ok(total < 64 * 1024, 'demo client is ' + total + ' bytes');
+});
+
+test('the demo client scripts are classic scripts in ES2017 syntax', () => {
+  const scripts = fs.readdirSync(DEMO_CLIENT).filter((n) => n.endsWith('.js'));
+  assert.equal(scripts.length, 4);
+  for (const name of scripts) {
+    assert.doesNotThrow(() => acorn.parse(fs.readFileSync(path.join(DEMO_CLIENT, name), 'utf8'),
+      { ecmaVersion: 2017, sourceType: 'script' }), name);
+  }
 });

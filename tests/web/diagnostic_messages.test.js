@@ -3,6 +3,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const acorn = require('acorn');
 const { launch_browser, open_diagnostic_page, host_messages, wait_for_message, DIAGNOSTIC_SCRIPT } = require('./lib/browser');
 const { start_server } = require('./lib/server');
 
@@ -176,7 +177,10 @@ test('the script text is one function expression called at once, between line fe
   assert.ok(DIAGNOSTIC_SCRIPT.endsWith('\n})();\n'));
   assert.ok(!DIAGNOSTIC_SCRIPT.includes(')"'), 'no )" sequence, which would end a C++ raw string');
   assert.ok(/^[\x0a\x20-\x7e]*$/.test(DIAGNOSTIC_SCRIPT), 'printable ASCII and line feeds only');
-  for (const later of ['?.', '??', '=>', 'catch {', 'let ', 'const ', '`']) {
-    assert.ok(!DIAGNOSTIC_SCRIPT.includes(later), 'no ' + later + ': the script stays plain ES2017 and older engines');
-  }
+  const program = acorn.parse(DIAGNOSTIC_SCRIPT, { ecmaVersion: 2017, sourceType: 'script' });
+  assert.equal(program.body.length, 1);
+  const call = program.body[0].expression;
+  assert.equal(call.type, 'CallExpression');
+  assert.equal(call.callee.type, 'FunctionExpression');
+  assert.equal(call.arguments.length, 0);
 });

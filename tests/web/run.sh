@@ -23,10 +23,19 @@ command -v node >/dev/null 2>&1 || apt_install nodejs npm
 command -v npm >/dev/null 2>&1 || apt_install npm
 [ -x "${CHROMIUM_PATH:-/usr/bin/chromium}" ] || apt_install chromium
 
+major=$(node -p 'process.versions.node.split(".")[0]')
+if [ "$major" -lt 20 ]; then
+    echo "run.sh: playwright-core needs Node.js 20 or later, found $(node --version)" >&2
+    exit 1
+fi
+
 # playwright-core brings no browser of its own and must never fetch one.
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
-if [ ! -f node_modules/playwright-core/package.json ]; then
-    npm ci --no-audit --no-fund --loglevel=error
-fi
+for module in playwright-core acorn; do
+    if [ ! -f "node_modules/$module/package.json" ]; then
+        npm ci --no-audit --no-fund --loglevel=error
+        break
+    fi
+done
 
 exec node --test ./*.test.js
