@@ -141,6 +141,8 @@
     var realm = 'Varnholt';
     var inWorld = false;
 
+    // The wall shows from the start; the realm's own sky follows once the core runs.
+    drawScene(canvas, 0x2545f491, false);
     showHostFacts();
     var gpu = window.TavrineGpu.probe();
     shell.setFact('gpu', gpu.api === 'none' ? 'no WebGL (2D only)' : gpu.api.toUpperCase());

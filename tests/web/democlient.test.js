@@ -160,3 +160,25 @@ test('without its WebAssembly core the client shows an error and keeps the butto
     dir.remove();
   }
 });
+
+test('without WebGL the client reports a GPU fault and still opens its login screen', async () => {
+  const server = await start_server({ root: clientDir, realm: REALM });
+  const before = `
+    var plainGetContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind) {
+      return /webgl/.test(kind) ? null : plainGetContext.apply(this, arguments);
+    };
+  `;
+  const page = await open_diagnostic_page(browser, { before });
+  try {
+    await page.goto(server.origin + '/');
+    await wait_for_message(page, (m) => m.startsWith('dom-state phase=login btnDisabled=false'), 10000);
+    const messages = await host_messages(page);
+    assert.ok(messages.includes('event tavrine-gpu-fault {"reason":"webgl-unavailable","lowSpec":false,"tried":"webgl2,webgl"}'),
+      messages.join('\n'));
+    assert.equal(await page.textContent('#fact-gpu'), 'no WebGL (2D only)');
+  } finally {
+    await page.context().close();
+    await server.close();
+  }
+});
