@@ -80,6 +80,7 @@ async function wait_for_message(page, predicate, timeoutMs = 5000) {
   }
 }
 
+// Only the "dom-state" messages, in the order they were posted.
 function dom_states(messages) {
   return messages.filter((m) => m.startsWith('dom-state '));
 }
