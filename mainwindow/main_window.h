@@ -1,0 +1,10 @@
+// The game window: created when the worker is done, covered by the web view below its title strip.
+#pragma once
+
+#include <windows.h>
+
+// Registers the class, sizes the window from window.ini, sets up the frame and the window menu
+// and starts the browser environment; the window stays hidden until the game view is ready.
+void create_main_window();
+
+LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

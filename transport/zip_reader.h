@@ -1,0 +1,18 @@
+// Reading ZIP archives that lie whole in memory: locating the end record, walking the central
+// directory with bounds checks, and inflating entries. Pure: no file or Windows access.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Largest uncompressed size a deflated entry (or any entry read into memory) may announce.
+constexpr uint32_t maxInflatedEntryBytes = 0x10000000u;
+
+// Decompresses one raw deflate stream into `out`, presized to the announced length.
+bool inflate_raw(const uint8_t* data, size_t length, uint32_t announcedLength, std::string& out);
+
+// Puts the bytes of the first entry whose normalised name equals `name` into `out`.
+bool read_zip_entry(const uint8_t* archive, uint64_t length, std::string_view name,
+                    std::string& out);
