@@ -13,23 +13,30 @@ tools=$(cd "$2" && pwd)   # folder with the harness's Windows helper programs (t
 here=$(cd "$(dirname "$0")" && pwd)
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-# Xvfb on the first free display number from 90 up.
+# Xvfb on the first free display number from 90 up (another build tree may race for the same
+# number, so a display counts only once its server is seen running).
 if [ -f "$harness/xvfb.pid" ] && kill -0 "$(cat "$harness/xvfb.pid")" 2>/dev/null; then
     :
 else
-    for n in $(seq 90 140); do
-        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-            display=":$n"
+    started=""
+    for n in $(seq 90 189); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+        setsid Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp </dev/null >"$harness/xvfb.log" 2>&1 &
+        pid=$!
+        for _ in $(seq 50); do
+            [ -e "/tmp/.X11-unix/X$n" ] && break
+            kill -0 $pid 2>/dev/null || break
+            sleep 0.1
+        done
+        sleep 0.2
+        if kill -0 $pid 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
+            echo $pid >"$harness/xvfb.pid"
+            echo "export DISPLAY=:$n" >"$harness/env"
+            started=1
             break
         fi
     done
-    setsid Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp </dev/null >"$harness/xvfb.log" 2>&1 &
-    echo $! >"$harness/xvfb.pid"
-    echo "export DISPLAY=$display" >"$harness/env"
-    for _ in $(seq 50); do
-        [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-        sleep 0.1
-    done
+    [ -n "$started" ] || { echo "no free X display" >&2; exit 1; }
 fi
 # shellcheck disable=SC1091
 . "$harness/env"
