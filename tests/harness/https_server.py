@@ -271,6 +271,15 @@ class ConnectionCounter:
     def __exit__(self, *exc):
         self._stop = True
         self._thread.join()
+        # Connections the loop had not accepted yet still count.
+        self._sock.setblocking(False)
+        while True:
+            try:
+                conn, _ = self._sock.accept()
+            except OSError:
+                break
+            self.count += 1
+            conn.close()
         self._sock.close()
 
 
