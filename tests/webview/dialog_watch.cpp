@@ -1,4 +1,4 @@
-#include "webhost/dialog_watch.h"
+#include "webview/dialog_watch.h"
 
 namespace {
 
