@@ -36,6 +36,7 @@ BOOL CALLBACK collect_child(HWND child, LPARAM param) {
     } else if (_wcsicmp(cls.c_str(), L"Static") == 0) {
         if ((style & SS_TYPEMASK) == SS_ICON) {
             c.seen->icon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
+            GetWindowRect(child, &c.seen->iconRect);
         } else if (c.seen->text.empty()) {
             c.seen->text = window_text(child);
         }

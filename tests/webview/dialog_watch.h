@@ -14,6 +14,7 @@ struct DialogSeen {
     std::wstring text;                 // the message text (static control without SS_ICON)
     std::vector<std::wstring> buttons; // button captions in child order
     HICON icon = nullptr;              // STM_GETICON of the icon control (meaningful in-process)
+    RECT iconRect{};                   // the icon control on the screen
 };
 
 // Waits up to `timeoutMs` for a top-level dialog with the caption "Varnholt 6173", reads it and
