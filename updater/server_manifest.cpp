@@ -34,7 +34,9 @@ std::string trimmed_value(std::string_view text, std::string_view key) {
 } // namespace
 
 std::string json_string_value(std::string_view text, std::string_view key) {
-    const std::string needle = "\"" + std::string(key) + "\"";
+    std::string needle(1, '"');
+    needle.append(key);
+    needle += '"';
     const size_t keyAt = text.find(needle);
     if (keyAt == std::string_view::npos) {
         return {};
