@@ -64,7 +64,8 @@ user_dir=$(ls -d "$WINEPREFIX"/drive_c/users/*/ | grep -vi '/public/$' | head -n
 data=${user_dir}AppData/Local/VarnholtDesktop
 rm -rf "$data"
 export VARNHOLT_STANDIN_TRANSCRIPT=$run/transcript.txt
-export VARNHOLT_STANDIN_SCENARIO=$root/scripts/run-scenario.txt
+sed "s/@PORT@/$port/g" "$root/scripts/run-scenario.txt" >"$run/scenario.txt"
+export VARNHOLT_STANDIN_SCENARIO=$run/scenario.txt
 export VARNHOLT_STANDIN_OUT=$run/answers
 rm -f "$VARNHOLT_STANDIN_TRANSCRIPT"
 
