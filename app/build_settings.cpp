@@ -1,5 +1,6 @@
-// The built-in settings of one launcher build. Compiled into each executable on its own (not
-// into varnholt_win), so that a build for the end-to-end tests can point at a local server.
+// The built-in settings of one launcher build. varnholt_win carries the defaults; each launcher
+// executable compiles this file itself with its own values (a build for the end-to-end tests
+// points at a local server), and an object of the executable wins over the archive's copy.
 #include "app/app_state.h"
 
 #ifndef VARNHOLT_DEFAULT_SERVER_HOST
