@@ -45,9 +45,9 @@ std::string wasm_like(size_t size, uint32_t seed) {
 }
 
 std::string script_like(size_t size, uint32_t seed) {
-    static const char* words[] = {"function ", "return ", "const ", "this.", "value", " = ",
-                                  "();\n", "if (", ") {\n", "}\n", "state", "render", "0x",
-                                  "player", ", ", "await ", "export "};
+    static const char* words[] = {"function ", "return ", "const ", "this.",  "value",  " = ",
+                                  "();\n",     "if (",    ") {\n",  "}\n",    "state",  "render",
+                                  "0x",        "player",  ", ",     "await ", "export "};
     std::string out;
     while (out.size() < size) {
         out += words[next_random(seed) % 17];
@@ -77,11 +77,11 @@ std::string build_client_archive(uint64_t& uncompressed) {
             entries.push_back(zip_file("img/sprite" + std::to_string(i) + ".png",
                                        image_like(1000 + r % 40000, r)));
         } else if (i % 3 == 1) {
-            entries.push_back(zip_file("js/chunk" + std::to_string(i) + ".js",
-                                       script_like(2000 + r % 60000, r)));
+            entries.push_back(
+                zip_file("js/chunk" + std::to_string(i) + ".js", script_like(2000 + r % 60000, r)));
         } else {
-            entries.push_back(zip_file("css/style" + std::to_string(i) + ".css",
-                                       script_like(500 + r % 8000, r)));
+            entries.push_back(
+                zip_file("css/style" + std::to_string(i) + ".css", script_like(500 + r % 8000, r)));
         }
     }
     entries.push_back(zip_file("index.html", script_like(3000, 3)));
@@ -148,8 +148,7 @@ uint64_t read_all_libzip(const std::string& archive) {
     return total;
 }
 
-template <typename F>
-double best_seconds(int rounds, F&& run) {
+template <typename F> double best_seconds(int rounds, F&& run) {
     double best = 1e9;
     for (int i = 0; i < rounds; ++i) {
         const auto start = Clock::now();

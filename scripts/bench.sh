@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the optimised bench tree and runs every benchmark in it, printing their figures.
+# Builds the optimised bench tree and runs every benchmark in it, printing their figures; then
+# builds the Windows benchmarks in the win tree and runs them under Wine in a prefix of their own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" bench
@@ -9,11 +10,22 @@ for bench in "$root"/build/bench/bench/*_bench; do
     echo "== $(basename "$bench")"
     "$bench" || status=1
 done
-# Benchmarks of Windows code run under Wine in the harness prefix.
-"$root/scripts/build.sh" win >/dev/null
+
+"$root/scripts/build.sh" win
+export WINEPREFIX="$root/build/win/bench-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/.bench-ready" ]; then
+    rm -rf "$WINEPREFIX"
+    wineboot -i </dev/null >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.bench-ready"
+fi
+dist_zip="Z:$(echo "$root/build/win/generated/VarnholtDesktop/dist.zip" | tr / '\\')"
+echo "== content_server_bench (Wine)"
+wine "$root/build/win/tests/contentserver/content_server_bench.exe" "$dist_zip" || status=1
 for bench in "$root"/build/win/bench/*_bench.exe; do
     [ -f "$bench" ] || continue
     echo "== $(basename "$bench") (Wine)"
-    "$root/tests/harness/wine-run" "$bench" || status=1
+    wine "$bench" || status=1
 done
+wineserver -k || true
 exit $status

@@ -39,8 +39,9 @@ void restrict_protocols(HINTERNET session) {
 uint64_t content_length(HINTERNET request, bool& present) {
     wchar_t text[64] = {}; // 128 bytes
     DWORD size = sizeof text;
-    present = WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX,
-                                  text, &size, WINHTTP_NO_HEADER_INDEX) != FALSE;
+    present =
+        WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX,
+                            text, &size, WINHTTP_NO_HEADER_INDEX) != FALSE;
     uint64_t value = 0;
     for (const wchar_t* p = text; present && *p >= L'0' && *p <= L'9'; ++p) {
         value = value * 10 + static_cast<uint64_t>(*p - L'0');
@@ -66,8 +67,8 @@ bool read_body(HINTERNET request, std::string* body, HANDLE file, uint64_t expec
             break;
         }
         DWORD got = 0;
-        if (!WinHttpReadData(request, buffer.get(), available < readChunkBytes ? available : readChunkBytes,
-                             &got)) {
+        if (!WinHttpReadData(request, buffer.get(),
+                             available < readChunkBytes ? available : readChunkBytes, &got)) {
             return false;
         }
         if (got == 0) {
@@ -126,15 +127,16 @@ bool http_download(const std::string& url, int32_t resolveConnectTimeoutMs,
     }
     WinHttpAddRequestHeaders(request.get(), L"Cache-Control: no-cache\r\nPragma: no-cache\r\n",
                              static_cast<DWORD>(-1), WINHTTP_ADDREQ_FLAG_ADD);
-    if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA,
-                            0, 0, 0) ||
+    if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                            WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
         !WinHttpReceiveResponse(request.get(), nullptr)) {
         return false;
     }
     DWORD status = 0;
     DWORD statusSize = sizeof status;
     WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                        WINHTTP_HEADER_NAME_BY_INDEX, &status, &statusSize, WINHTTP_NO_HEADER_INDEX);
+                        WINHTTP_HEADER_NAME_BY_INDEX, &status, &statusSize,
+                        WINHTTP_NO_HEADER_INDEX);
     if (status < 200 || status > 299) {
         return false;
     }
@@ -149,5 +151,6 @@ bool http_download(const std::string& url, int32_t resolveConnectTimeoutMs,
         }
     }
     const HANDLE fileHandle = targetPath != nullptr ? file.get() : INVALID_HANDLE_VALUE;
-    return read_body(request.get(), body, fileHandle, expected, lengthKnown, onProgress, cancelFlag);
+    return read_body(request.get(), body, fileHandle, expected, lengthKnown, onProgress,
+                     cancelFlag);
 }

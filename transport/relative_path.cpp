@@ -5,7 +5,9 @@
 
 namespace {
 
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper_ascii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool equals_upper(std::string_view text, std::string_view upper) {
     return text.size() == upper.size() &&

@@ -16,7 +16,9 @@ constexpr uint64_t centralHeaderSize = 46;
 constexpr uint64_t localHeaderSize = 30;
 constexpr uint64_t maxCommentLength = 0xFFFF;
 
-uint16_t read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t read16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 uint32_t read32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -38,7 +40,8 @@ bool find_end_record(const uint8_t* archive, uint64_t length, EndRecord& record)
         length > endRecordSize + maxCommentLength ? length - endRecordSize - maxCommentLength : 0;
     for (uint64_t candidate = length - endRecordSize;; --candidate) {
         const uint8_t* p = archive + candidate;
-        if (read32(p) == endRecordSignature && candidate + endRecordSize + read16(p + 20) == length) {
+        if (read32(p) == endRecordSignature &&
+            candidate + endRecordSize + read16(p + 20) == length) {
             record.entryCount = read16(p + 10);
             record.directoryOffset = read32(p + 16);
             record.directoryEnd = record.directoryOffset + read32(p + 12);
@@ -63,7 +66,7 @@ bool walk_zip_directory(const uint8_t* archive, uint64_t length,
         return false;
     }
     uint64_t cursor = record.directoryOffset;
-    std::string name;
+    std::string normalised;
     for (uint32_t ordinal = 1; ordinal <= record.entryCount; ++ordinal) {
         if (cursor + centralHeaderSize > record.directoryEnd) {
             return false;
@@ -84,13 +87,13 @@ bool walk_zip_directory(const uint8_t* archive, uint64_t length,
         entry.compressedSize = read32(p + 20);
         entry.uncompressedSize = read32(p + 24);
         entry.localHeaderOffset = read32(p + 42);
-        entry.rawName = std::string_view(reinterpret_cast<const char*>(p + centralHeaderSize),
-                                         nameLength);
+        entry.name =
+            std::string_view(reinterpret_cast<const char*>(p + centralHeaderSize), nameLength);
         entry.isDirectory =
-            !entry.rawName.empty() && (entry.rawName.back() == '/' || entry.rawName.back() == '\\');
-        name.assign(entry.rawName);
-        const bool accepted = sanitize_relative_path(name);
-        switch (visit(ordinal, record.entryCount, entry, name, accepted)) {
+            !entry.name.empty() && (entry.name.back() == '/' || entry.name.back() == '\\');
+        normalised.assign(entry.name);
+        const bool accepted = sanitize_relative_path(normalised);
+        switch (visit(ordinal, record.entryCount, entry, normalised, accepted)) {
         case ZipVisit::next:
             break;
         case ZipVisit::stop:

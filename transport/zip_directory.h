@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
-// One central directory record as the reader uses it; `rawName` points into the archive.
+// One central directory record as the reader uses it; `name` points into the archive.
 struct ZipEntry {
     uint16_t method = 0;
     uint32_t crc32 = 0;
     uint32_t compressedSize = 0;
     uint32_t uncompressedSize = 0;
     uint32_t localHeaderOffset = 0;
-    std::string_view rawName;
+    std::string_view name;
     bool isDirectory = false; // the raw name ends with "/" or a backslash
 };
 

@@ -61,18 +61,18 @@ bool read_zip_entry(const uint8_t* archive, uint64_t length, std::string_view na
                     std::string& out) {
     bool found = false;
     bool read = false;
-    const bool walked = walk_zip_directory(
-        archive, length, nullptr,
-        [&](uint32_t, uint32_t, const ZipEntry& entry, const std::string& normalised,
-            bool accepted) {
-            if (!accepted || normalised != name) {
-                return ZipVisit::next;
-            }
-            found = true;
-            const uint8_t* data = nullptr;
-            read = zip_entry_data(archive, length, entry, data) &&
-                   read_entry_bytes(entry, data, out);
-            return ZipVisit::stop;
-        });
+    const bool walked = walk_zip_directory(archive, length, nullptr,
+                                           [&](uint32_t, uint32_t, const ZipEntry& entry,
+                                               const std::string& normalised, bool accepted) {
+                                               if (!accepted || normalised != name) {
+                                                   return ZipVisit::next;
+                                               }
+                                               found = true;
+                                               const uint8_t* data = nullptr;
+                                               read =
+                                                   zip_entry_data(archive, length, entry, data) &&
+                                                   read_entry_bytes(entry, data, out);
+                                               return ZipVisit::stop;
+                                           });
     return walked && found && read;
 }

@@ -124,15 +124,17 @@ class _Handler(BaseHTTPRequestHandler):
 
 
 class HttpsServer:
-    """A threaded HTTPS server on 127.0.0.1 with a port of its own (bound to port 0)."""
+    """A threaded HTTPS server on 127.0.0.1 with a port of its own (bound to port 0 unless a
+    fixed port is asked for, as the local launcher build needs)."""
 
-    def __init__(self, pki, cert="server", root=None, routes=None, log_file=None):
+    def __init__(self, pki, cert="server", root=None, routes=None, log_file=None, port=0):
         self.pki = Path(pki)
         self.cert = cert
         self.root = Path(root) if root else None
         self.routes = dict(routes or {})
         self.requests = []
         self.port = None
+        self._fixed_port = port
         self._lock = threading.Lock()
         self._log_file = log_file
         self._httpd = None
@@ -157,7 +159,8 @@ class HttpsServer:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(str(self.pki / (self.cert + ".pem")),
                                 str(self.pki / (self.cert + ".key")))
-        self._httpd = ThreadingHTTPServer(("127.0.0.1", 0), _Handler)
+        ThreadingHTTPServer.allow_reuse_address = True
+        self._httpd = ThreadingHTTPServer(("127.0.0.1", self._fixed_port), _Handler)
         self._httpd.daemon_threads = True
         self._httpd.owner = self
         self._httpd.socket = context.wrap_socket(self._httpd.socket, server_side=True)
@@ -305,12 +308,13 @@ def main():
     parser.add_argument("--routes")
     parser.add_argument("--log")
     parser.add_argument("--tls10", action="store_true")
+    parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
     if args.tls10:
         server = Tls10Server(args.pki, args.root or ".", args.cert)
     else:
         routes = _routes_from_json(args.routes, Path(args.routes).parent) if args.routes else {}
-        server = HttpsServer(args.pki, args.cert, args.root, routes, args.log)
+        server = HttpsServer(args.pki, args.cert, args.root, routes, args.log, args.port)
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     with server:

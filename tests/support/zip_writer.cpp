@@ -31,7 +31,9 @@ ZipTestEntry zip_file(std::string name, std::string content, uint16_t method) {
     return entry;
 }
 
-ZipTestEntry zip_folder(std::string name) { return zip_file(std::move(name), "", 0); }
+ZipTestEntry zip_folder(std::string name) {
+    return zip_file(std::move(name), "", 0);
+}
 
 std::string deflate_raw(const std::string& bytes, int level) {
     z_stream stream{};
@@ -75,11 +77,11 @@ std::string build_zip(const ZipTestArchive& archive, ZipTestLayout* layout) {
         }
         places.localOffsets.push_back(out.size());
         put32(out, 0x04034B50u);
-        put16(out, 20);    // version needed
+        put16(out, 20);     // version needed
         put16(out, 0x0800); // flags: UTF-8 names
         put16(out, entry.method);
-        put16(out, 0);     // time
-        put16(out, 0x21);  // date
+        put16(out, 0);    // time
+        put16(out, 0x21); // date
         put32(out, entry.crc.value_or(crc32_of(entry.content)));
         put32(out, static_cast<uint32_t>(data.size()));
         put32(out, static_cast<uint32_t>(entry.content.size()));
@@ -106,9 +108,9 @@ std::string build_zip(const ZipTestArchive& archive, ZipTestLayout* layout) {
         put16(out, static_cast<uint16_t>(entry.name.size()));
         put16(out, static_cast<uint16_t>(entry.extra.size()));
         put16(out, static_cast<uint16_t>(entry.comment.size()));
-        put16(out, 0);     // disk
-        put16(out, 0);     // internal attributes
-        put32(out, 0);     // external attributes
+        put16(out, 0); // disk
+        put16(out, 0); // internal attributes
+        put32(out, 0); // external attributes
         put32(out, entry.localHeaderOffset.value_or(static_cast<uint32_t>(places.localOffsets[i])));
         out += entry.name;
         out += entry.extra;
@@ -116,7 +118,8 @@ std::string build_zip(const ZipTestArchive& archive, ZipTestLayout* layout) {
     }
     const size_t directorySize = out.size() - places.directoryOffset;
     places.endRecordOffset = out.size();
-    const uint16_t count = archive.entryCount.value_or(static_cast<uint16_t>(archive.entries.size()));
+    const uint16_t count =
+        archive.entryCount.value_or(static_cast<uint16_t>(archive.entries.size()));
     put32(out, 0x06054B50u);
     put16(out, 0);
     put16(out, 0);

@@ -10,14 +10,14 @@
 
 struct ZipTestEntry {
     std::string name;
-    std::string content;   // the uncompressed bytes
-    uint16_t method = 8;   // 0 stores, 8 deflates; any other value stores the content as is
-    std::optional<std::string> data;   // bytes written as the entry's data instead of the encoding
-    std::optional<uint32_t> crc;       // forced central directory fields
+    std::string content; // the uncompressed bytes
+    uint16_t method = 8; // 0 stores, 8 deflates; any other value stores the content as is
+    std::optional<std::string> data; // bytes written as the entry's data instead of the encoding
+    std::optional<uint32_t> crc;     // forced central directory fields
     std::optional<uint32_t> compressedSize;
     std::optional<uint32_t> uncompressedSize;
     std::optional<uint32_t> localHeaderOffset;
-    int shareLocalOf = -1;             // >= 0: no local record of its own, point at that entry's
+    int shareLocalOf = -1; // >= 0: no local record of its own, point at that entry's
     std::string extra;
     std::string comment;
 };
@@ -25,11 +25,11 @@ struct ZipTestEntry {
 struct ZipTestArchive {
     std::vector<ZipTestEntry> entries;
     std::string comment;
-    std::optional<uint16_t> entryCount;       // forced end record fields
+    std::optional<uint16_t> entryCount; // forced end record fields
     std::optional<uint32_t> directorySize;
     std::optional<uint32_t> directoryOffset;
     std::optional<uint16_t> commentLength;
-    std::string trailing;                     // bytes after the comment
+    std::string trailing; // bytes after the comment
 };
 
 // Where the records of the last build landed, for tests that damage bytes afterwards.

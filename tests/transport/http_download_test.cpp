@@ -193,11 +193,11 @@ bool default_protocols_fetch(const std::wstring& port, std::string& body) {
                                     WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
     HINTERNET connection =
         WinHttpConnect(session, L"localhost", static_cast<INTERNET_PORT>(std::stoi(port)), 0);
-    HINTERNET request = WinHttpOpenRequest(connection, L"GET", L"/small.http", nullptr,
-                                           WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                           WINHTTP_FLAG_SECURE);
-    bool ok = WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                                 WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
+    HINTERNET request =
+        WinHttpOpenRequest(connection, L"GET", L"/small.http", nullptr, WINHTTP_NO_REFERER,
+                           WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE);
+    bool ok = WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA,
+                                 0, 0, 0) &&
               WinHttpReceiveResponse(request, nullptr);
     char chunk[4096];
     DWORD got = 0;
@@ -249,11 +249,12 @@ TEST(HttpDownload, FiftyMegabytesToFileKeepMemoryFlat) {
     PROCESS_MEMORY_COUNTERS after{};
     ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
     std::vector<Report> reports;
-    ASSERT_TRUE(http_download(url("/big"), 10000, 20000, nullptr, &file,
-                              [&](uint64_t done, uint64_t total) {
-                                  reports.push_back({done, total});
-                              },
-                              nullptr));
+    ASSERT_TRUE(http_download(
+        url("/big"), 10000, 20000, nullptr, &file,
+        [&](uint64_t done, uint64_t total) {
+            reports.push_back({done, total});
+        },
+        nullptr));
     ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after));
     const size_t size = 50u << 20;
     const size_t growth = after.PeakWorkingSetSize - before.PeakWorkingSetSize;

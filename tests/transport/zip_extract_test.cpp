@@ -53,8 +53,8 @@ using Tree = std::map<std::string, std::string>;
 std::string text_of(const Tree& tree) {
     std::string text;
     for (const auto& [path, content] : tree) {
-        text += path + "=" + (content.size() > 40 ? "<" + std::to_string(content.size()) + ">"
-                                                  : content) + "\n";
+        text += path + "=" +
+                (content.size() > 40 ? "<" + std::to_string(content.size()) + ">" : content) + "\n";
     }
     return text;
 }
@@ -82,17 +82,22 @@ struct ExtractCase {
     const char* what;
     std::function<std::string()> build;
     bool result;
-    std::string calls;   // onEntry arguments, "i/n " each
-    bool destination;    // the destination folder exists afterwards
-    Tree tree;           // everything below the destination afterwards
+    std::string calls; // onEntry arguments, "i/n " each
+    bool destination;  // the destination folder exists afterwards
+    Tree tree;         // everything below the destination afterwards
 };
 
 TEST(ExtractZip, Table) {
     const std::string text = letters(100);
     const ExtractCase cases[] = {
         {"two files, one stored, one deflated",
-         [] { return build_zip({zip_file("a.txt", "A", 0), zip_file("sub/b.txt", "Bee")}); },
-         true, "1/2 2/2 ", true, {{"a.txt", "A"}, {"sub", "<dir>"}, {"sub\\b.txt", "Bee"}}},
+         [] {
+             return build_zip({zip_file("a.txt", "A", 0), zip_file("sub/b.txt", "Bee")});
+         },
+         true,
+         "1/2 2/2 ",
+         true,
+         {{"a.txt", "A"}, {"sub", "<dir>"}, {"sub\\b.txt", "Bee"}}},
         {"zero entries", [] { return build_zip(std::vector<ZipTestEntry>{}); }, true, "", true, {}},
         {"unsafe names are skipped and the ordinals jump",
          [] {
@@ -101,7 +106,10 @@ TEST(ExtractZip, Table) {
                                zip_file("c:/x.txt", "X"), zip_file("/", ""),
                                zip_file("d.txt", "D")});
          },
-         true, "1/7 3/7 7/7 ", true, {{"a.txt", "A"}, {"c.txt", "C"}, {"d.txt", "D"}}},
+         true,
+         "1/7 3/7 7/7 ",
+         true,
+         {{"a.txt", "A"}, {"c.txt", "C"}, {"d.txt", "D"}}},
         {"device names and names Windows would shorten are skipped",
          [] {
              return build_zip({zip_file("aux.js", "X"), zip_file("sub/CON", "X"),
@@ -109,37 +117,56 @@ TEST(ExtractZip, Table) {
                                zip_file("index.html ", "X"), zip_file("...", "X"),
                                zip_file("dir./f", "X"), zip_file("index.html", "I")});
          },
-         true, "8/8 ", true, {{"index.html", "I"}}},
+         true,
+         "8/8 ",
+         true,
+         {{"index.html", "I"}}},
         {"backslash and ./ names",
-         [] { return build_zip({zip_file("\\sub\\file.txt", "S"), zip_file("./a.txt", "A")}); },
-         true, "1/2 2/2 ", true, {{"a.txt", "A"}, {"sub", "<dir>"}, {"sub\\file.txt", "S"}}},
+         [] {
+             return build_zip({zip_file("\\sub\\file.txt", "S"), zip_file("./a.txt", "A")});
+         },
+         true,
+         "1/2 2/2 ",
+         true,
+         {{"a.txt", "A"}, {"sub", "<dir>"}, {"sub\\file.txt", "S"}}},
         {"directory entries count as processed entries; their data is ignored",
          [] {
              return build_zip({zip_folder("assets/"),
                                forced(zip_folder("img\\"), [](ZipTestEntry& e) { e.data = "zz"; }),
                                zip_folder("deep/er/")});
          },
-         true, "1/3 2/3 3/3 ", true,
+         true,
+         "1/3 2/3 3/3 ",
+         true,
          {{"assets", "<dir>"}, {"img", "<dir>"}, {"deep", "<dir>"}, {"deep\\er", "<dir>"}}},
         {"a deflated stream shorter than announced is written as produced",
          [text] {
              return build_zip({forced(zip_file("s.txt", text.substr(0, 90)),
                                       [](ZipTestEntry& e) { e.uncompressedSize = 100; })});
          },
-         true, "1/1 ", true, {{"s.txt", text.substr(0, 90)}}},
+         true,
+         "1/1 ",
+         true,
+         {{"s.txt", text.substr(0, 90)}}},
         {"a zero-size deflated entry becomes an empty file whatever its data",
          [] {
-             return build_zip({forced(zip_file("e.txt", ""),
-                                      [](ZipTestEntry& e) { e.data = "not deflate"; })});
+             return build_zip(
+                 {forced(zip_file("e.txt", ""), [](ZipTestEntry& e) { e.data = "not deflate"; })});
          },
-         true, "1/1 ", true, {{"e.txt", ""}}},
+         true,
+         "1/1 ",
+         true,
+         {{"e.txt", ""}}},
         {"a 65,535-byte comment",
          [] {
              ZipTestArchive a = archive_with({zip_file("a.txt", "A")});
              a.comment = std::string(65535, '#');
              return build_zip(a);
          },
-         true, "1/1 ", true, {{"a.txt", "A"}}},
+         true,
+         "1/1 ",
+         true,
+         {{"a.txt", "A"}}},
         {"records sharing one local entry each write it",
          [] {
              ZipTestArchive a = archive_with({zip_file("one.txt", "shared")});
@@ -150,25 +177,37 @@ TEST(ExtractZip, Table) {
              }
              return build_zip(a);
          },
-         true, "1/3 2/3 3/3 ", true,
+         true,
+         "1/3 2/3 3/3 ",
+         true,
          {{"one.txt", "shared"}, {"two.txt", "shared"}, {"three.txt", "shared"}}},
         // Failures: what was written before the failing entry stays.
-        {"21 bytes", [] { return build_zip({zip_file("a.txt", "A")}).substr(0, 21); }, false, "",
-         false, {}},
+        {"21 bytes",
+         [] { return build_zip({zip_file("a.txt", "A")}).substr(0, 21); },
+         false,
+         "",
+         false,
+         {}},
         {"a byte after the end record",
          [] {
              ZipTestArchive a = archive_with({zip_file("a.txt", "A")});
              a.trailing = "!";
              return build_zip(a);
          },
-         false, "", false, {}},
+         false,
+         "",
+         false,
+         {}},
         {"the central directory overlaps the end record",
          [] {
              ZipTestArchive a = archive_with({zip_file("a.txt", "A")});
              a.directorySize = 46 + 5 + 1;
              return build_zip(a);
          },
-         false, "", false, {}},
+         false,
+         "",
+         false,
+         {}},
         {"stored sizes 10 and 12",
          [] {
              return build_zip({zip_file("first.txt", "1"),
@@ -176,40 +215,72 @@ TEST(ExtractZip, Table) {
                                       [](ZipTestEntry& e) { e.uncompressedSize = 12; }),
                                zip_file("after.txt", "2")});
          },
-         false, "1/3 ", true, {{"first.txt", "1"}}},
+         false,
+         "1/3 ",
+         true,
+         {{"first.txt", "1"}}},
         {"a deflated stream longer than announced",
          [text] {
              return build_zip({zip_file("first.txt", "1"),
                                forced(zip_file("s.txt", text),
                                       [](ZipTestEntry& e) { e.uncompressedSize = 90; })});
          },
-         false, "1/2 ", true, {{"first.txt", "1"}}},
+         false,
+         "1/2 ",
+         true,
+         {{"first.txt", "1"}}},
         {"method 12",
-         [] { return build_zip({zip_file("first.txt", "1"), zip_file("b.bz2", "x", 12)}); }, false,
-         "1/2 ", true, {{"first.txt", "1"}}},
+         [] {
+             return build_zip({zip_file("first.txt", "1"), zip_file("b.bz2", "x", 12)});
+         },
+         false,
+         "1/2 ",
+         true,
+         {{"first.txt", "1"}}},
         {"method 14",
-         [] { return build_zip({zip_file("first.txt", "1"), zip_file("b.lzma", "x", 14)}); },
-         false, "1/2 ", true, {{"first.txt", "1"}}},
+         [] {
+             return build_zip({zip_file("first.txt", "1"), zip_file("b.lzma", "x", 14)});
+         },
+         false,
+         "1/2 ",
+         true,
+         {{"first.txt", "1"}}},
         {"a damaged CRC-32 of a deflated entry",
          [] {
-             return build_zip({zip_file("first.txt", "1"),
-                               forced(zip_file("b.txt", "bytes"),
-                                      [](ZipTestEntry& e) { e.crc = 0xDEADBEEF; })});
+             return build_zip(
+                 {zip_file("first.txt", "1"),
+                  forced(zip_file("b.txt", "bytes"), [](ZipTestEntry& e) { e.crc = 0xDEADBEEF; })});
          },
-         false, "1/2 ", true, {{"first.txt", "1"}}},
+         false,
+         "1/2 ",
+         true,
+         {{"first.txt", "1"}}},
         {"a damaged CRC-32 of a stored entry",
          [] {
-             return build_zip({zip_file("first.txt", "1"),
-                               forced(zip_file("b.txt", "bytes", 0),
-                                      [](ZipTestEntry& e) { e.crc = 0xDEADBEEF; })});
+             return build_zip(
+                 {zip_file("first.txt", "1"), forced(zip_file("b.txt", "bytes", 0),
+                                                     [](ZipTestEntry& e) { e.crc = 0xDEADBEEF; })});
          },
-         false, "1/2 ", true, {{"first.txt", "1"}}},
+         false,
+         "1/2 ",
+         true,
+         {{"first.txt", "1"}}},
         {"a name with * cannot be created",
-         [] { return build_zip({zip_file("first.txt", "1"), zip_file("a*b.txt", "x")}); }, false,
-         "1/2 ", true, {{"first.txt", "1"}}},
+         [] {
+             return build_zip({zip_file("first.txt", "1"), zip_file("a*b.txt", "x")});
+         },
+         false,
+         "1/2 ",
+         true,
+         {{"first.txt", "1"}}},
         {"a name with ? cannot be created",
-         [] { return build_zip({zip_file("first.txt", "1"), zip_file("what?.txt", "x")}); },
-         false, "1/2 ", true, {{"first.txt", "1"}}},
+         [] {
+             return build_zip({zip_file("first.txt", "1"), zip_file("what?.txt", "x")});
+         },
+         false,
+         "1/2 ",
+         true,
+         {{"first.txt", "1"}}},
         {"compressed size 0xFFFFFFFF",
          [] {
              return build_zip({zip_file("first.txt", "1"),
@@ -218,46 +289,69 @@ TEST(ExtractZip, Table) {
                                    e.uncompressedSize = 0xFFFFFFFFu;
                                })});
          },
-         false, "1/2 ", true, {{"first.txt", "1"}}},
+         false,
+         "1/2 ",
+         true,
+         {{"first.txt", "1"}}},
         {"uncompressed size 0xFFFFFFFF on a deflated entry",
          [] {
              return build_zip({forced(zip_file("b.txt", "x"),
                                       [](ZipTestEntry& e) { e.uncompressedSize = 0xFFFFFFFFu; })});
          },
-         false, "", true, {}},
+         false,
+         "",
+         true,
+         {}},
         {"more entries counted than records present",
          [] {
              ZipTestArchive a = archive_with({zip_file("a.txt", "A"), zip_file("b.txt", "B")});
              a.entryCount = 3;
              return build_zip(a);
          },
-         false, "1/3 2/3 ", true, {{"a.txt", "A"}, {"b.txt", "B"}}},
+         false,
+         "1/3 2/3 ",
+         true,
+         {{"a.txt", "A"}, {"b.txt", "B"}}},
         {"a name length running past the directory",
          [] {
              ZipTestLayout layout;
-             std::string z = build_zip(
-                 archive_with({zip_file("a.txt", "A"), zip_file("b.txt", "B")}), &layout);
+             std::string z =
+                 build_zip(archive_with({zip_file("a.txt", "A"), zip_file("b.txt", "B")}), &layout);
              poke16(z, layout.centralOffsets[1] + 28, 200);
              return z;
          },
-         false, "1/2 ", true, {{"a.txt", "A"}}},
+         false,
+         "1/2 ",
+         true,
+         {{"a.txt", "A"}}},
         {"a local header offset past the end",
          [] {
              return build_zip({zip_file("a.txt", "A"),
                                forced(zip_file("b.txt", "B"),
                                       [](ZipTestEntry& e) { e.localHeaderOffset = 0x00FFFFFF; })});
          },
-         false, "1/2 ", true, {{"a.txt", "A"}}},
+         false,
+         "1/2 ",
+         true,
+         {{"a.txt", "A"}}},
         {"a local header offset of a skipped entry is never checked",
          [] {
              return build_zip({forced(zip_file("../b.txt", "B"),
                                       [](ZipTestEntry& e) { e.localHeaderOffset = 0x00FFFFFF; }),
                                zip_file("a.txt", "A")});
          },
-         true, "2/2 ", true, {{"a.txt", "A"}}},
+         true,
+         "2/2 ",
+         true,
+         {{"a.txt", "A"}}},
         {"a file entry after a file of the same folder name",
-         [] { return build_zip({zip_file("x", "file"), zip_file("x/y.txt", "Y")}); }, false,
-         "1/2 ", true, {{"x", "file"}}},
+         [] {
+             return build_zip({zip_file("x", "file"), zip_file("x/y.txt", "Y")});
+         },
+         false,
+         "1/2 ",
+         true,
+         {{"x", "file"}}},
     };
     for (const ExtractCase& c : cases) {
         TempFolder temp;
@@ -306,9 +400,9 @@ TEST(ExtractZip, DestinationThatIsAFileFails) {
 TEST(ExtractZip, LargeEntriesAndUtf8Names) {
     TempFolder temp;
     const std::string big = letters(3 << 20);
-    const std::string archive = build_zip({zip_file("module.wasm", big),
-                                           zip_file("raw.bin", big, 0),
-                                           zip_file("\xC3\xA9t\xC3\xA9/\xE2\x82\xAC.txt", "euro")});
+    const std::string archive =
+        build_zip({zip_file("module.wasm", big), zip_file("raw.bin", big, 0),
+                   zip_file("\xC3\xA9t\xC3\xA9/\xE2\x82\xAC.txt", "euro")});
     EXPECT_TRUE(extract_zip(reinterpret_cast<const uint8_t*>(archive.data()), archive.size(),
                             temp.path(), nullptr));
     EXPECT_EQ(read_file_or(temp / L"module.wasm"), big);

@@ -11,7 +11,9 @@
 
 namespace {
 
-const uint8_t* bytes_of(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+const uint8_t* bytes_of(const std::string& s) {
+    return reinterpret_cast<const uint8_t*>(s.data());
+}
 
 std::string repeated(size_t n) {
     std::string s;
@@ -54,7 +56,9 @@ ZipTestArchive archive_with(std::vector<ZipTestEntry> entries) {
     return archive;
 }
 
-std::string two_files() { return build_zip({zip_file("a.txt", "A"), zip_file("b.txt", "B")}); }
+std::string two_files() {
+    return build_zip({zip_file("a.txt", "A"), zip_file("b.txt", "B")});
+}
 
 TEST(ZipDirectory, WalkTable) {
     const WalkCase cases[] = {
@@ -95,10 +99,14 @@ TEST(ZipDirectory, WalkTable) {
          },
          "count=7 1:a.txt 2:!../x.txt 3:!a/./b.txt 4:!c:/x.txt 5:!/(dir) 6:!aux.js 7:e.txt ok"},
         {"backslash and ./ names",
-         [] { return build_zip({zip_file("\\sub\\file.txt", "S"), zip_file("./a.txt", "A")}); },
+         [] {
+             return build_zip({zip_file("\\sub\\file.txt", "S"), zip_file("./a.txt", "A")});
+         },
          "count=2 1:sub/file.txt 2:a.txt ok"},
         {"directory entries",
-         [] { return build_zip({zip_folder("assets/"), zip_folder("img\\"), zip_file("x", "")}); },
+         [] {
+             return build_zip({zip_folder("assets/"), zip_folder("img\\"), zip_file("x", "")});
+         },
          "count=3 1:assets/(dir) 2:img/(dir) 3:x ok"},
         {"the directory overlaps the end record",
          [] {
@@ -147,8 +155,8 @@ TEST(ZipDirectory, WalkTable) {
         {"a wrong central header signature",
          [] {
              ZipTestLayout layout;
-             std::string z = build_zip(archive_with({zip_file("a.txt", "A"), zip_file("b", "")}),
-                                       &layout);
+             std::string z =
+                 build_zip(archive_with({zip_file("a.txt", "A"), zip_file("b", "")}), &layout);
              z[layout.centralOffsets[1]] = 'Q';
              return z;
          },
@@ -213,8 +221,8 @@ TEST(ZipDirectory, VisitorStopAndFail) {
     EXPECT_EQ(visits, 1);
     EXPECT_FALSE(walk_zip_directory(bytes_of(z), z.size(), nullptr, count_then(ZipVisit::fail)));
     EXPECT_EQ(visits, 2);
-    EXPECT_FALSE(walk_zip_directory(bytes_of(z), z.size(), [](uint32_t) { return false; },
-                                    count_then(ZipVisit::next)));
+    EXPECT_FALSE(walk_zip_directory(
+        bytes_of(z), z.size(), [](uint32_t) { return false; }, count_then(ZipVisit::next)));
     EXPECT_EQ(visits, 2);
 }
 
@@ -222,12 +230,12 @@ TEST(ZipDirectory, RecordFieldsReachTheVisitor) {
     const std::string content = repeated(500);
     const std::string z = build_zip({zip_file("x/y.bin", content)});
     ZipEntry seen;
-    ASSERT_TRUE(walk_zip_directory(bytes_of(z), z.size(), nullptr,
-                                   [&](uint32_t, uint32_t, const ZipEntry& e, const std::string&,
-                                       bool) {
-                                       seen = e;
-                                       return ZipVisit::next;
-                                   }));
+    ASSERT_TRUE(
+        walk_zip_directory(bytes_of(z), z.size(), nullptr,
+                           [&](uint32_t, uint32_t, const ZipEntry& e, const std::string&, bool) {
+                               seen = e;
+                               return ZipVisit::next;
+                           }));
     EXPECT_EQ(seen.method, 8);
     EXPECT_EQ(seen.crc32, crc32_of(content));
     EXPECT_EQ(seen.uncompressedSize, 500u);
@@ -272,14 +280,14 @@ TEST(ReadZipEntry, Table) {
              return build_zip({zip_file("a.txt", "first"), zip_file("./a.txt", "second")});
          },
          "a.txt", "first"},
-        {"a rejected name never matches",
-         [] { return build_zip({zip_file("../a.txt", "up")}); }, "../a.txt", std::nullopt},
+        {"a rejected name never matches", [] { return build_zip({zip_file("../a.txt", "up")}); },
+         "../a.txt", std::nullopt},
         {"no entries", [] { return build_zip(std::vector<ZipTestEntry>{}); }, "a.txt",
          std::nullopt},
         {"a zero-size deflated entry, whatever its data",
          [] {
-             return build_zip({forced(zip_file("e.txt", ""),
-                                      [](ZipTestEntry& e) { e.data = "garbage"; })});
+             return build_zip(
+                 {forced(zip_file("e.txt", ""), [](ZipTestEntry& e) { e.data = "garbage"; })});
          },
          "e.txt", ""},
         {"an empty stored entry", [] { return build_zip({zip_file("e.txt", "", 0)}); }, "e.txt",
@@ -365,8 +373,8 @@ TEST(ReadZipEntry, Table) {
         {"a malformed record before the match",
          [] {
              ZipTestLayout layout;
-             std::string z = build_zip(
-                 archive_with({zip_file("a.txt", "A"), zip_file("v.txt", "V")}), &layout);
+             std::string z =
+                 build_zip(archive_with({zip_file("a.txt", "A"), zip_file("v.txt", "V")}), &layout);
              z[layout.centralOffsets[0] + 1] = 'Q';
              return z;
          },
@@ -374,8 +382,8 @@ TEST(ReadZipEntry, Table) {
         {"a malformed record after the match is never reached",
          [] {
              ZipTestLayout layout;
-             std::string z = build_zip(
-                 archive_with({zip_file("v.txt", "V"), zip_file("a.txt", "A")}), &layout);
+             std::string z =
+                 build_zip(archive_with({zip_file("v.txt", "V"), zip_file("a.txt", "A")}), &layout);
              z[layout.centralOffsets[1] + 1] = 'Q';
              return z;
          },

@@ -1,8 +1,9 @@
 // Reads and answers the launcher's message box from another process of the same Wine desktop,
 // for the tests that drive VarnholtDesktop.exe from Python.
-// Usage: dialog_probe.exe yes|no|ok [timeout-ms]. Prints key=value lines (found, text with
-// line breaks as \n, owner_class, buttons, icon_rect as left,top,right,bottom) to the file
-// named by the second-last argument when given as --out <file>, else to stdout.
+// Usage: dialog_probe.exe yes|no|ok [timeout-ms] [--out file]: prints key=value lines (found,
+// text with line breaks as \n, owner_class, buttons, icon_rect as left,top,right,bottom) to the
+// file, else to stdout. dialog_probe.exe command <id>: posts WM_COMMAND <id> to the main window,
+// as its menus do.
 #include <windows.h>
 
 #include <cstdio>
@@ -36,6 +37,13 @@ std::string utf8(const std::wstring& text) {
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) {
         return 2;
+    }
+    if (_wcsicmp(argv[1], L"command") == 0 && argc == 3) {
+        HWND mainWindow = FindWindowW(L"VarnholtDesktopWindowClass", nullptr);
+        return mainWindow != nullptr &&
+                       PostMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(_wtoi(argv[2]), 0), 0)
+                   ? 0
+                   : 1;
     }
     UINT answer = IDOK;
     if (_wcsicmp(argv[1], L"yes") == 0) {

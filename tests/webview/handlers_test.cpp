@@ -74,6 +74,10 @@ struct HandlerMaker<ControllerCompletedHandler> {
     static ControllerCompletedHandler* make() { return new ControllerCompletedHandler(); }
 };
 template <>
+struct HandlerMaker<WebResourceHandler> {
+    static WebResourceHandler* make() { return new WebResourceHandler("play.varnholt.example"); }
+};
+template <>
 struct HandlerMaker<WebMessageHandler> {
     static WebMessageHandler* make() { return new WebMessageHandler(); }
 };
@@ -88,15 +92,15 @@ struct HandlerMaker<ClearBrowsingDataCompletedHandler> {
 
 template <typename H>
 class HandlerUnknownTest : public testing::Test {};
-// WebResourceHandler joins the list once its Invoke (the content server) is part of the build.
-using HandlerTypes = testing::Types<EnvCompletedHandler, ControllerCompletedHandler, WebMessageHandler,
-                                    AcceleratorHandler, ClearBrowsingDataCompletedHandler>;
+using HandlerTypes = testing::Types<EnvCompletedHandler, ControllerCompletedHandler, WebResourceHandler,
+                                    WebMessageHandler, AcceleratorHandler, ClearBrowsingDataCompletedHandler>;
 TYPED_TEST_SUITE(HandlerUnknownTest, HandlerTypes);
 
 template <typename H>
 const IID& own_iid();
 template <> const IID& own_iid<EnvCompletedHandler>() { return IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler; }
 template <> const IID& own_iid<ControllerCompletedHandler>() { return IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler; }
+template <> const IID& own_iid<WebResourceHandler>() { return IID_ICoreWebView2WebResourceRequestedEventHandler; }
 template <> const IID& own_iid<WebMessageHandler>() { return IID_ICoreWebView2WebMessageReceivedEventHandler; }
 template <> const IID& own_iid<AcceleratorHandler>() { return IID_ICoreWebView2AcceleratorKeyPressedEventHandler; }
 template <> const IID& own_iid<ClearBrowsingDataCompletedHandler>() { return IID_ICoreWebView2ClearBrowsingDataCompletedHandler; }
