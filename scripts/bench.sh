@@ -22,5 +22,10 @@ fi
 dist_zip="Z:$(echo "$root/build/win/generated/VarnholtDesktop/dist.zip" | tr / '\\')"
 echo "== content_server_bench (Wine)"
 wine "$root/build/win/tests/contentserver/content_server_bench.exe" "$dist_zip" || status=1
+for bench in "$root"/build/win/bench/*_bench.exe; do
+    [ -f "$bench" ] || continue
+    echo "== $(basename "$bench") (Wine)"
+    wine "$bench" || status=1
+done
 wineserver -k || true
 exit $status

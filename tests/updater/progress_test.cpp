@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "updater/patch_worker.h"
 #include "updater/progress_callbacks.h"
 
 using winpatch::ProgressInfo;
@@ -96,4 +97,18 @@ TEST_F(Progress, CallbacksTurnCountsIntoRecords) {
     EXPECT_EQ(seen[1].percent, 95);
     EXPECT_EQ(seen[2].detail, L"Extracted 10 / 10 files");
     EXPECT_EQ(seen[2].percent, 98);
+}
+
+TEST_F(Progress, SinkDropsRecordsOnceShutdownIsRequested) {
+    AppState& app = app_state();
+    app.splashWindow = window;
+    winpatch::progress_sink({L"before", L"s", L"d", 10, false});
+    EXPECT_EQ(app.splashTitle, L"before");
+    EXPECT_EQ(pending(WM_APP_PROGRESS), 1);
+    app.shutdownRequested.store(true);
+    winpatch::progress_sink({L"after", L"s2", L"d2", 20, true});
+    app.shutdownRequested.store(false);
+    EXPECT_EQ(app.splashTitle, L"before");
+    EXPECT_EQ(app.splashPercent, 10);
+    EXPECT_EQ(pending(WM_APP_PROGRESS), 0);
 }

@@ -1,0 +1,172 @@
+// Under Wine: the embedded client sync's install path (extract into dist_init, stamp, swap) over
+// a client-sized archive, against the floor of any extractor there: the same files, inflated
+// beforehand, written from memory with write_whole_file. Also the install's peak memory above the
+// keep path's, against the largest entry. Run by scripts/bench.sh through the harness's wine-run.
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/file_util.h"
+#include "app/text_convert.h"
+#include "client_archive.h"
+#include "transport/zip_reader.h"
+#include "updater/client_sync.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double peak_mib() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return counters.PeakWorkingSetSize / 1048576.0;
+}
+
+std::wstring scratch(const wchar_t* name) {
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    return std::wstring(base) + L"varnholt-bench-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           name;
+}
+
+// Child mode: the peak working set of one sync over the archive file, keeping or installing.
+int measure_one(const wchar_t* archivePath, const wchar_t* root) {
+    std::string archive;
+    if (!read_whole_file(archivePath, archive)) {
+        return 1;
+    }
+    const double before = peak_mib();
+    winpatch::sync_embedded_client(reinterpret_cast<const uint8_t*>(archive.data()),
+                                   archive.size(), root, join_path(root, L"\\dist"));
+    std::printf("%.2f %.2f\n", before, peak_mib());
+    return 0;
+}
+
+// Runs this program in child mode and returns the peak it reports, in MiB.
+double child_peak(const std::wstring& archivePath, const std::wstring& root) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --measure \"" + archivePath +
+                           L"\" \"" + root + L"\"";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    CreatePipe(&readEnd, &writeEnd, &inherit, 0);
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        return -1;
+    }
+    CloseHandle(writeEnd);
+    std::string text;
+    char buffer[256];
+    DWORD got = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        text.append(buffer, got);
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    CloseHandle(readEnd);
+    double before = 0;
+    double after = 0;
+    return std::sscanf(text.c_str(), "%lf %lf", &before, &after) == 2 ? after : -1;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 4 && std::wstring(argv[1]) == L"--measure") {
+        return measure_one(argv[2], argv[3]);
+    }
+    const std::vector<ZipTestEntry> entries = bench_client_entries();
+    const std::string archive = build_zip(entries);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(archive.data());
+    size_t largest = 0;
+    for (const ZipTestEntry& e : entries) {
+        largest = std::max(largest, e.content.size());
+    }
+    const std::wstring root = scratch(L"root");
+    delete_tree(root);
+    create_directories(root);
+    const std::wstring dist = join_path(root, L"\\dist");
+
+    // Peak memory in fresh processes that hold only the archive: an install, then a keep.
+    const std::wstring archivePath = scratch(L"archive.zip");
+    write_whole_file(archivePath, archive.data(), archive.size());
+    const double installPeak = child_peak(archivePath, root);
+    const double keepPeak = child_peak(archivePath, root);
+    DeleteFileW(archivePath.c_str());
+
+    const int rounds = 7;
+    double install = 1e30;
+    double keep = 1e30;
+    for (int i = 0; i < rounds; ++i) {
+        delete_tree(dist);
+        auto start = Clock::now();
+        winpatch::sync_embedded_client(bytes, archive.size(), root, dist);
+        install = std::min(install, ms_since(start));
+        start = Clock::now();
+        winpatch::sync_embedded_client(bytes, archive.size(), root, dist);
+        keep = std::min(keep, ms_since(start));
+    }
+    if (!is_regular_file(join_path(dist, L"\\index.html"))) {
+        std::printf("FAILED: nothing installed\n");
+        return 1;
+    }
+
+    double floor = 1e30;
+    const std::wstring plain = scratch(L"plain");
+    for (int i = 0; i < rounds; ++i) {
+        delete_tree(plain);
+        const auto start = Clock::now();
+        for (const ZipTestEntry& e : entries) {
+            std::wstring path = plain + L"\\" + utf8_to_wide(e.name);
+            std::replace(path.begin(), path.end(), L'/', L'\\');
+            write_whole_file(path, e.content.data(), e.content.size());
+        }
+        floor = std::min(floor, ms_since(start));
+    }
+    delete_tree(plain);
+    delete_tree(root);
+
+    // What no writer of already-inflated files pays: inflating every entry in memory.
+    double inflate = 1e30;
+    for (int i = 0; i < rounds; ++i) {
+        std::string out;
+        const auto start = Clock::now();
+        for (const ZipTestEntry& e : entries) {
+            read_zip_entry(bytes, archive.size(), e.name, out);
+        }
+        inflate = std::min(inflate, ms_since(start));
+    }
+
+    std::printf("archive: %zu bytes, %zu entries, largest %.2f MiB\n", archive.size(),
+                entries.size(), largest / 1048576.0);
+    std::printf("install path (extract + stamp + swap): %8.2f ms\n", install);
+    std::printf("floor (write_whole_file of the inflated files): %8.2f ms\n", floor);
+    std::printf("keep path: %8.2f ms\n", keep);
+    std::printf("inflate of every entry in memory: %8.2f ms\n", inflate);
+    std::printf("ratio install/floor: %.3f (goal <= 1.5); install/(floor + inflate): %.3f\n",
+                install / floor, install / (floor + inflate));
+    std::printf("peak working set: keep %.1f MiB, install %.1f MiB: +%.1f MiB "
+                "(goal <= largest entry %.1f MiB + a few MiB)\n",
+                keepPeak, installPeak, installPeak - keepPeak, largest / 1048576.0);
+    return 0;
+}

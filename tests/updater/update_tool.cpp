@@ -1,0 +1,88 @@
+// Runs the embedded client sync and run_auto_patch once in a process of its own, for the update
+// and crash tests driven from tests/updater/*.py.
+//   update_tool.exe <dataRoot> [--embedded <zip>] [--cancel-at N] [--kill-at N] [--cancel-on S]
+// Prints one "record" line per progress record that reached the sink, then "result updated|noop"
+// and "config <host> <realm> <patch_url>" (tab-separated, UTF-8). --cancel-at sets the cancel
+// flag while the Nth record is handled, and the sink drops later records as the worker's does;
+// --kill-at ends the process abruptly (exit code 99) on the Nth record; --cancel-on sets the flag
+// at the first record whose status starts with S.
+#include <windows.h>
+
+#include <atomic>
+#include <cwchar>
+#include <string>
+
+#include "app/file_util.h"
+#include "app/text_convert.h"
+#include "updater/auto_patch.h"
+#include "updater/client_sync.h"
+#include "updater/server_manifest_files.h"
+
+namespace {
+
+void out(const std::string& line) {
+    const std::string text = line + "\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
+              &written, nullptr);
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) {
+        return 2;
+    }
+    const std::wstring dataRoot = argv[1];
+    std::wstring embedded;
+    int cancelAt = 0;
+    int killAt = 0;
+    std::wstring cancelOn;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::wstring option = argv[i];
+        if (option == L"--embedded") {
+            embedded = argv[i + 1];
+        } else if (option == L"--cancel-at") {
+            cancelAt = _wtoi(argv[i + 1]);
+        } else if (option == L"--cancel-on") {
+            cancelOn = argv[i + 1];
+        } else if (option == L"--kill-at") {
+            killAt = _wtoi(argv[i + 1]);
+        } else {
+            return 2;
+        }
+    }
+    const std::wstring distDir = join_path(dataRoot, L"\\dist");
+    if (!embedded.empty()) {
+        std::string archive;
+        if (!read_whole_file(embedded, archive)) {
+            return 3;
+        }
+        winpatch::sync_embedded_client(reinterpret_cast<const uint8_t*>(archive.data()),
+                                       archive.size(), dataRoot, distDir);
+        out("synced " + std::to_string(winpatch::read_client_version(distDir, 0)));
+    }
+
+    std::atomic<bool> cancel{false};
+    int seen = 0;
+    const winpatch::ProgressSink sink = [&](const winpatch::ProgressInfo& r) {
+        if (cancel.load()) {
+            return;
+        }
+        ++seen;
+        if (seen == killAt) {
+            TerminateProcess(GetCurrentProcess(), 99);
+        }
+        out("record\t" + wide_to_utf8(r.title) + "\t" + wide_to_utf8(r.status) + "\t" +
+            wide_to_utf8(r.detail) + "\t" + std::to_string(r.percent) + "\t" +
+            (r.indeterminate ? "1" : "0"));
+        if (seen == cancelAt || (!cancelOn.empty() && r.status.rfind(cancelOn, 0) == 0)) {
+            cancel.store(true);
+        }
+    };
+    winpatch::ServerConfig config = winpatch::default_server_config();
+    const bool updated = winpatch::run_auto_patch(dataRoot, distDir, &cancel, sink, config);
+    out(std::string("result ") + (updated ? "updated" : "noop"));
+    out("config\t" + config.server_host + "\t" + config.realm + "\t" + config.patch_url);
+    return 0;
+}
