@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "mainwindow/title_layout.h"
+
 // Icon 101 at max(16, s(16)) for `dpi`, cached per size in AppState (smallIcon).
 HICON small_icon_for_dpi(int dpi);
 
@@ -12,6 +14,13 @@ HICON load_small_icon(int dpi);
 
 // Dark mode, corner preference and frame extension through the DWM, looked up at run time.
 void apply_frame_attributes(HWND window, bool fullscreen);
+
+// The strip's rectangles for the window's client width and DPI; all empty for no window or in
+// fullscreen.
+TitleLayout compute_title_layout(HWND window);
+
+// The strip button under (x, y) in client coordinates; 0 in fullscreen.
+TitleHit hit_test_title(HWND window, int x, int y);
 
 // Handles the messages of the title strip and the custom frame (WM_NCCALCSIZE, WM_NCHITTEST,
 // WM_NCACTIVATE, WM_NCMOUSEMOVE, WM_NCRBUTTONUP, WM_PAINT, WM_SETCURSOR, WM_MOUSEMOVE,

@@ -52,6 +52,19 @@ prepare_prefix() {
         wineserver -w </dev/null >/dev/null 2>&1
         touch "$WINEPREFIX/.harness-ready"
     fi
+    # There is no window manager on the harness display, but Wine still treats captioned windows
+    # as managed: it leaves their caption and frame outside the X window for a manager to draw
+    # (so a window that paints its own title strip there loses it) and waits for a manager to
+    # carry out maximizing. Unmanaged and undecorated, the X window follows the Windows window.
+    if [ ! -f "$WINEPREFIX/.harness-unmanaged" ]; then
+        for value in Managed Decorated; do
+            wine reg add 'HKCU\Software\Wine\X11 Driver' /v $value /t REG_SZ /d N /f \
+                >>"$harness/wineboot-$name.log" 2>&1
+        done
+        # Bounded: a persistent server left over from an interrupted run would never exit.
+        timeout 20 wineserver -w </dev/null >/dev/null 2>&1 || true
+        touch "$WINEPREFIX/.harness-unmanaged"
+    fi
     # The persistent server must not hold the caller's output open, or ctest would wait on it.
     # wineserver -p stays in the foreground here, so it runs as a background job.
     setsid wineserver -p </dev/null >>"$harness/wineserver-$name.log" 2>&1 &
