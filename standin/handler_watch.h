@@ -1,8 +1,8 @@
 // Watches the callback objects the launcher hands to the stand-in runtime. The runtime cannot see
-// the launcher's own Release calls, so it swaps the object's virtual-table pointer for a copy
-// whose AddRef and Release slots count the calls; when a Release brings the object to zero the
-// transcript says so ("freed <Kind>#<n> by=launcher|runtime addrefs=A releases=R"), which lets a
-// test check that each handler is freed exactly once.
+// the launcher's own Release calls (they are inlined), so it swaps the object's virtual-table
+// pointer for a copy whose deleting-destructor slot is its own: when the object deletes itself
+// the transcript says so ("freed <Kind>#<n> by=launcher|runtime", runtime when the runtime's own
+// Release was the last), which lets a test check that each handler is freed exactly once.
 #pragma once
 
 #include <windows.h>
