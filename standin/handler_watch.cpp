@@ -82,6 +82,10 @@ std::string watch_handler(IUnknown* handler, const char* kind) {
     return name;
 }
 
+void reset_handler_numbers() {
+    kindCounters.clear();
+}
+
 void runtime_add_ref(IUnknown* handler) {
     if (handler != nullptr) {
         handler->AddRef();

@@ -14,6 +14,9 @@
 // "EnvironmentCompleted#1"; "null" for a null handler.
 std::string watch_handler(IUnknown* handler, const char* kind);
 
+// Starts the numbering of each kind at 1 again (at every environment creation).
+void reset_handler_numbers();
+
 // The runtime's own AddRef and Release on a handler it keeps; counted as the runtime's.
 void runtime_add_ref(IUnknown* handler);
 void runtime_release(IUnknown* handler);

@@ -10,6 +10,7 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler) {
     config_load_from_environment();
     reset_event_numbers();
+    reset_handler_numbers();
     const std::string name = watch_handler(environmentCreatedHandler, "EnvironmentCompleted");
     transcript_line("CreateCoreWebView2EnvironmentWithOptions browserExecutableFolder=" +
                     quoted(browserExecutableFolder) + " userDataFolder=" + quoted(userDataFolder) +

@@ -71,28 +71,28 @@ int count_lines(const std::vector<std::string>& lines, const std::string& text) 
 }
 
 HRESULT TestEnvHandler::Invoke(HRESULT errorCode, ICoreWebView2Environment* result) {
-    ++invoked;
-    code = errorCode;
+    ++completion_.invoked;
+    completion_.code = errorCode;
     if (result != nullptr) {
         result->AddRef();
-        environment = result;
+        completion_.result = result;
     }
     return errorCode;
 }
 
 HRESULT TestControllerHandler::Invoke(HRESULT errorCode, ICoreWebView2Controller* result) {
-    ++invoked;
-    code = errorCode;
+    ++completion_.invoked;
+    completion_.code = errorCode;
     if (result != nullptr) {
         result->AddRef();
-        controller = result;
+        completion_.result = result;
     }
     return errorCode;
 }
 
 HRESULT TestClearHandler::Invoke(HRESULT errorCode) {
-    ++invoked;
-    code = errorCode;
+    ++completion_.invoked;
+    completion_.code = errorCode;
     return S_OK;
 }
 
@@ -106,7 +106,7 @@ StandInRun::StandInRun(const std::string& fail, const std::string& scenario) {
         write_file(folder / L"scenario.txt", scenario);
         SetEnvironmentVariableW(L"VARNHOLT_STANDIN_SCENARIO", (folder / L"scenario.txt").c_str());
     }
-    parent = CreateWindowExW(0, L"STATIC", L"stand-in test parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+    parent = CreateWindowExW(0, L"STATIC", L"stand-in test parent", WS_OVERLAPPEDWINDOW,
                              0, 0, 640, 480, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
@@ -121,39 +121,35 @@ std::string StandInRun::out_file(const wchar_t* name) const {
     return read_file_or(folder / (std::wstring(L"out\\") + name));
 }
 
-ICoreWebView2Environment* StandInRun::create_environment(HRESULT* immediate, TestEnvHandler** seen) {
-    auto* handler = new TestEnvHandler();
+HRESULT StandInRun::create_environment(Completion& completion) {
+    auto* handler = new TestEnvHandler(completion);
     const std::wstring userData = folder / L"webview2";
     const HRESULT hr = standin_export()(nullptr, userData.c_str(), nullptr, handler);
-    if (immediate != nullptr) {
-        *immediate = hr;
-    }
-    ICoreWebView2Environment* environment = nullptr;
+    handler->Release();
     if (SUCCEEDED(hr)) {
-        pump_until([handler]() { return handler->invoked > 0; });
-        environment = handler->environment;
-        handler->environment = nullptr;
+        pump_until([&completion]() { return completion.invoked > 0; });
     }
-    if (seen != nullptr) {
-        *seen = handler;  // the caller releases
-    } else {
-        handler->Release();
-    }
-    return environment;
+    return hr;
 }
 
-ICoreWebView2Controller* StandInRun::create_controller(ICoreWebView2Environment* environment, HRESULT* immediate) {
-    auto* handler = new TestControllerHandler();
+ICoreWebView2Environment* StandInRun::create_environment() {
+    Completion completion;
+    create_environment(completion);
+    return static_cast<ICoreWebView2Environment*>(completion.result);
+}
+
+HRESULT StandInRun::create_controller(ICoreWebView2Environment* environment, Completion& completion) {
+    auto* handler = new TestControllerHandler(completion);
     const HRESULT hr = environment->CreateCoreWebView2Controller(parent, handler);
-    if (immediate != nullptr) {
-        *immediate = hr;
-    }
-    ICoreWebView2Controller* controller = nullptr;
-    if (SUCCEEDED(hr)) {
-        pump_until([handler]() { return handler->invoked > 0; });
-        controller = handler->controller;
-        handler->controller = nullptr;
-    }
     handler->Release();
-    return controller;
+    if (SUCCEEDED(hr)) {
+        pump_until([&completion]() { return completion.invoked > 0; });
+    }
+    return hr;
+}
+
+ICoreWebView2Controller* StandInRun::create_controller(ICoreWebView2Environment* environment) {
+    Completion completion;
+    create_controller(environment, completion);
+    return static_cast<ICoreWebView2Controller*>(completion.result);
 }

@@ -32,37 +32,50 @@ std::vector<std::string> read_lines(const std::wstring& path);
 int find_line(const std::vector<std::string>& lines, const std::string& text, int from = 0);
 int count_lines(const std::vector<std::string>& lines, const std::string& text);
 
+// What a completion handler received; the handler writes here, so that its creator can release
+// it right after the call, as the launcher does.
+struct Completion {
+    int invoked = 0;
+    HRESULT code = S_OK;
+    IUnknown* result = nullptr;  // one reference held, released by the test
+};
+
 // Callback objects as the launcher makes them, recording what they were given.
 class TestEnvHandler final
     : public ComUnknownBase<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
                            &IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> {
 public:
+    explicit TestEnvHandler(Completion& completion) : completion_(completion) {}
     HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, ICoreWebView2Environment* result) override;
-    int invoked = 0;
-    HRESULT code = S_OK;
-    ICoreWebView2Environment* environment = nullptr;  // one reference held
+
+private:
+    Completion& completion_;
 };
 
 class TestControllerHandler final
     : public ComUnknownBase<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                            &IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> {
 public:
+    explicit TestControllerHandler(Completion& completion) : completion_(completion) {}
     HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, ICoreWebView2Controller* result) override;
-    int invoked = 0;
-    HRESULT code = S_OK;
-    ICoreWebView2Controller* controller = nullptr;  // one reference held
+
+private:
+    Completion& completion_;
 };
 
 class TestClearHandler final
     : public ComUnknownBase<ICoreWebView2ClearBrowsingDataCompletedHandler,
                            &IID_ICoreWebView2ClearBrowsingDataCompletedHandler> {
 public:
+    explicit TestClearHandler(Completion& completion) : completion_(completion) {}
     HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode) override;
-    int invoked = 0;
-    HRESULT code = S_OK;
+
+private:
+    Completion& completion_;
 };
 
-// A temp folder with the stand-in's variables pointing into it, and a parent window.
+// A temp folder with the stand-in's variables pointing into it, and a hidden parent window
+// (destroying a shown top-level window costs Wine about two seconds without a window manager).
 class StandInRun {
 public:
     explicit StandInRun(const std::string& fail = "", const std::string& scenario = "");
@@ -74,10 +87,13 @@ public:
     std::string out_file(const wchar_t* name) const;
     bool has_line(const std::string& text) const { return find_line(transcript(), text) >= 0; }
 
-    // Environment creation through the export, pumped until its handler ran; null on failure.
-    ICoreWebView2Environment* create_environment(HRESULT* immediate = nullptr, TestEnvHandler** seen = nullptr);
-    // Controller creation in parent, pumped until its handler ran; null on failure.
-    ICoreWebView2Controller* create_controller(ICoreWebView2Environment* environment, HRESULT* immediate = nullptr);
+    // Environment creation through the export (the handler released right after the call), pumped
+    // until the handler ran; returns the call's own result.
+    HRESULT create_environment(Completion& completion);
+    ICoreWebView2Environment* create_environment();  // null on any failure
+    // Controller creation in parent, the same way.
+    HRESULT create_controller(ICoreWebView2Environment* environment, Completion& completion);
+    ICoreWebView2Controller* create_controller(ICoreWebView2Environment* environment);
 
     TempFolder folder;
     HWND parent = nullptr;

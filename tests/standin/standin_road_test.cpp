@@ -206,9 +206,10 @@ TEST(StandInRoad, SetupNavigationAndScenarioAsTheLauncherDrivesThem) {
     EXPECT_EQ(rect.top, 40);
     EXPECT_EQ(rect.right, 410);
     EXPECT_EQ(rect.bottom, 340);
-    EXPECT_TRUE(IsWindowVisible(view));
+    const auto shown = [view]() { return (GetWindowLongPtrW(view, GWL_STYLE) & WS_VISIBLE) != 0; };
+    EXPECT_TRUE(shown());
     controller->put_IsVisible(FALSE);
-    EXPECT_FALSE(IsWindowVisible(view));
+    EXPECT_FALSE(shown());
 
     // The launcher gives up its references right after registering; Close drops the runtime's.
     resources->Release();
@@ -225,6 +226,7 @@ TEST(StandInRoad, SetupNavigationAndScenarioAsTheLauncherDrivesThem) {
     EXPECT_EQ(count_lines(after, "freed AcceleratorKeyPressed#"), 1);
     EXPECT_GE(find_line(after, "freed WebResourceRequested#1 by=runtime"), 0);
     EXPECT_EQ(count_lines(after, "freed EnvironmentCompleted#"), 1);
+    EXPECT_GE(find_line(after, "freed EnvironmentCompleted#1 by=runtime"), 0);
     EXPECT_EQ(count_lines(after, "freed ControllerCompleted#"), 1);
     EXPECT_GE(find_line(after, "Controller destroyed"), 0);
     EXPECT_GE(find_line(after, "WebView destroyed"), 0);
@@ -255,14 +257,13 @@ TEST(StandInRoad, ReloadRaisesThePageRequestAgainAndClearingCompletesWithTheScen
         HRESULT expected;
     } cases[] = {{E_ABORT}, {S_OK}, {S_OK}};  // the last result repeats
     for (const auto& c : cases) {
-        auto* handler = new TestClearHandler();
-        handler->AddRef();  // the test keeps one to read the result
+        Completion completion;
+        auto* handler = new TestClearHandler(completion);
         EXPECT_EQ(profile2->ClearBrowsingData(COREWEBVIEW2_BROWSING_DATA_KINDS_CACHE_STORAGE, handler), S_OK);
         handler->Release();
-        EXPECT_EQ(handler->invoked, 0);  // completes later, from the message loop
-        ASSERT_TRUE(pump_until([handler]() { return handler->invoked > 0; }));
-        EXPECT_EQ(handler->code, c.expected);
-        handler->Release();
+        EXPECT_EQ(completion.invoked, 0);  // completes later, from the message loop
+        ASSERT_TRUE(pump_until([&completion]() { return completion.invoked > 0; }));
+        EXPECT_EQ(completion.code, c.expected);
     }
     const std::vector<std::string> lines = run.transcript();
     EXPECT_EQ(count_lines(lines, "Profile.ClearBrowsingData kinds=0x10 handler=ClearBrowsingDataCompleted#"), 3);
