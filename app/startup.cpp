@@ -13,6 +13,7 @@
 #include "app/launcher_log.h"
 #include "app/message_loop.h"
 #include "app/text_convert.h"
+#include "mainwindow/settings_file.h"
 #include "splash/splash_window.h"
 #include "updater/patch_worker.h"
 
@@ -80,10 +81,8 @@ void lay_out_data_folder(AppState& app) {
 }
 
 void read_start_settings(AppState& app) {
-    app.muted = GetPrivateProfileIntW(L"Browser", L"Muted", 0, app.settingsPath.c_str()) != 0;
-    const int lowSpecSetting = static_cast<int>(
-        GetPrivateProfileIntW(L"Options", L"LowSpec", -1, app.settingsPath.c_str()));
-    app.lowSpec = low_spec_with_setting(app.lowSpec, app.specForced, lowSpecSetting);
+    app.muted = read_muted_setting();
+    app.lowSpec = low_spec_with_setting(app.lowSpec, app.specForced, read_low_spec_setting());
 }
 
 void start_up(HINSTANCE instance) {

@@ -1,56 +1,105 @@
 #!/usr/bin/env bash
-# The README's run command: builds the launcher and runs it under Wine in a prefix of its own
-# (build/run/prefix), on the current display or, without one, on a private Xvfb display.
-# It prints the launcher's log and where its data folder is, and stops everything it started.
+# The README's run command: shows the launcher's road to a newcomer. It builds everything,
+# starts a local HTTPS patch server offering a newer demo client (served slowly enough to watch
+# the download), and runs the launcher under Wine with the stand-in browser runtime, from a
+# fresh data folder: install of the embedded client, update, splash, then the game window.
+# With a display the windows are live (close the game window to end); without one it runs on a
+# private Xvfb display, saves screenshots of each phase and closes the game window itself.
+# At the end it prints the launcher's log and where everything is, and stops what it started.
+# Arguments go to the launcher (--low-spec, --fullscreen, ...).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
 "$root/scripts/build.sh" win
 
 run=$root/build/run
+win=$root/build/win
+port=$(sed -n 's/^VARNHOLT_LOCAL_PORT:STRING=//p' "$win/CMakeCache.txt")
 mkdir -p "$run"
 export WINEPREFIX=$run/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-started=()
+pids=()
 cleanup() {
-    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wineserver -k 2>/dev/null || true
 }
 trap cleanup EXIT
 
 if [ -z "${DISPLAY:-}" ]; then
     for n in $(seq 150 199); do
-        [ -e "/tmp/.X11-unix/X$n" ] || { export DISPLAY=:$n; break; }
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { export DISPLAY=:$n; break; }
     done
     setsid Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp </dev/null >"$run/xvfb.log" 2>&1 &
-    started+=($!)
+    pids+=($!)
     headless=1
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
     echo "no display: running on a private Xvfb display $DISPLAY"
 fi
 if [ ! -f "$WINEPREFIX/.ready" ]; then
     echo "creating the Wine prefix $WINEPREFIX (once)"
     wineboot -i </dev/null >"$run/wineboot.log" 2>&1 && touch "$WINEPREFIX/.ready"
 fi
+setsid wineserver -p </dev/null >/dev/null 2>&1 &
 
-exe=$root/build/win/VarnholtDesktop.exe
+# A certificate authority for this run, trusted in the run's prefix, and the patch server.
+rm -rf "$run/pki" "$run/server" "$run/app" "$run/answers" "$run/screenshots"
+mkdir -p "$run/pki" "$run/server/win" "$run/app" "$run/answers" "$run/screenshots"
+"$root/tests/harness/make_pki.sh" "$run/pki" >"$run/pki/make.log" 2>&1
+wine "$win/tests/trust_ca.exe" "Z:$(printf '%s' "$run/pki/ca.der" | sed 's#/#\\#g')" >/dev/null 2>&1
+patch=$(ls "$win/local/patches/"*.zip | head -n 1)
+cp "$patch" "$run/server/win/"
+printf '# Varnholt demo patches\n%s\n' "$(basename "$patch")" >"$run/server/win/patches.txt"
+size=$(stat -c %s "$patch")
+cat >"$run/routes.json" <<X
+{"/win/$(basename "$patch")": {"body_file": "server/win/$(basename "$patch")", "rate": $((size / 4 + 1))}}
+X
+python3 "$root/tests/harness/https_server.py" --pki "$run/pki" --root "$run/server" \
+    --routes "$run/routes.json" --port "$port" --log "$run/server.log" \
+    < <(sleep infinity) >"$run/server.out" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do grep -q PORT "$run/server.out" 2>/dev/null && break; sleep 0.1; done
+echo "patch server: https://localhost:$port/win/patches.txt offers $(basename "$patch")"
+
+cp "$win/local/VarnholtDesktop.exe" "$win/standin/WebView2Loader.dll" "$run/app/"
 user_dir=$(ls -d "$WINEPREFIX"/drive_c/users/*/ | grep -vi '/public/$' | head -n 1)
 data=${user_dir}AppData/Local/VarnholtDesktop
-echo "starting $exe"
-wine "$exe" "$@" </dev/null >"$run/wine.log" 2>&1 &
-launcher=$!
-started+=($launcher)
+rm -rf "$data"
+export VARNHOLT_STANDIN_TRANSCRIPT=$run/transcript.txt
+sed "s/@PORT@/$port/g" "$root/scripts/run-scenario.txt" >"$run/scenario.txt"
+export VARNHOLT_STANDIN_SCENARIO=$run/scenario.txt
+export VARNHOLT_STANDIN_OUT=$run/answers
+rm -f "$VARNHOLT_STANDIN_TRANSCRIPT"
 
-for _ in $(seq 200); do
-    [ -s "$data/launcher.log" ] && break
-    sleep 0.1
-done
+echo "starting the launcher (with the stand-in browser runtime)"
+(cd "$run/app" && exec wine VarnholtDesktop.exe "$@" </dev/null >"$run/wine.log" 2>&1) &
+launcher=$!
+pids+=($launcher)
+
+window_info() { wine "$win/tests/window_tool.exe" info "$1" 2>/dev/null || true; }
 if [ -n "${headless:-}" ]; then
-    # Nobody can close a window on an invisible display: tell the launcher to quit.
-    sleep 2
-    wine "$root/build/win/tests/post_quit.exe" VarnholtDesktop.exe 0 >/dev/null 2>&1 || true
+    shot() { xwd -root -silent | convert xwd:- "$run/screenshots/$1.png"; }
+    for i in $(seq -w 1 200); do
+        if ! kill -0 "$launcher" 2>/dev/null; then break; fi
+        splash=$(window_info VarnholtSplashWindowClass)
+        main=$(window_info VarnholtDesktopWindowClass)
+        if [ -n "$splash" ]; then
+            shot "$i-splash"
+        elif [ "${main%% *}" = "1" ]; then
+            sleep 1
+            shot "$i-main-window"
+            echo "game window shown; closing it"
+            wine "$win/tests/window_tool.exe" close VarnholtDesktopWindowClass >/dev/null 2>&1 || true
+            break
+        fi
+        sleep 0.4
+    done
 fi
 wait "$launcher" && code=0 || code=$?
 echo "launcher exited with code $code"
 echo "--- launcher.log ---"
 cat "$data/launcher.log" 2>/dev/null || echo "(no log)"
 echo "--------------------"
-echo "data folder: $data"
+echo "data folder:        $data"
+echo "settings:           $data/window.ini"
+echo "browser transcript: $VARNHOLT_STANDIN_TRANSCRIPT (answers in $run/answers)"
+[ -n "${headless:-}" ] && echo "screenshots:        $run/screenshots"
+exit "$code"

@@ -3,28 +3,12 @@
 
 #include <windows.h>
 
-#include <functional>
-#include <string>
+#include "splash/progress_info.h"
 
 // Posted to the splash window: the splash state changed (repaint).
 constexpr UINT WM_APP_PROGRESS = WM_APP + 1;
 // Posted once by the worker when it is done: open the main window.
 constexpr UINT WM_APP_WORKER_DONE = WM_APP + 2;
-
-namespace winpatch {
-
-struct ProgressInfo {
-    std::wstring title;
-    std::wstring status;
-    std::wstring detail;
-    int percent = 0;
-    bool indeterminate = true;
-};
-
-// Where the updater hands its records (the worker's progress_sink).
-using ProgressSink = std::function<void(const ProgressInfo&)>;
-
-} // namespace winpatch
 
 // Copies a record into the splash state under splashLock and wakes the splash window.
 void post_progress(const winpatch::ProgressInfo& info);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <unknwn.h> // IID_IUnknown; WIN32_LEAN_AND_MEAN keeps windows.h from pulling it in
 
 // Implements IUnknown for a callback interface I with identifier *Iid: one interlocked count
 // starting at 1; QueryInterface answers IUnknown and *Iid only; Release deletes at zero.

@@ -1,4 +1,159 @@
 #include "webview/environment.h"
 
-// The browser host arrives with its own work; until then the main window stays without one.
-void start_webview_environment() {}
+#include <shellapi.h>
+
+#include <cwchar>
+#include <new>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/file_util.h"
+#include "app/launcher_log.h"
+#include "app/text_convert.h"
+#include "app/text_util.h"
+#include "webview/handlers.h"
+#include "webview/webview2.h"
+
+namespace {
+
+constexpr wchar_t caption[] = L"Varnholt 6173";
+
+// The folder of the running executable, or empty when the path does not fit in MAX_PATH or has
+// no separator.
+std::wstring executable_folder() {
+    wchar_t path[260] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, 260);
+    if (length < 1 || length > 259) {
+        return {};
+    }
+    const std::wstring_view full(path, length);
+    const size_t separator = full.find_last_of(L"\\/");
+    if (separator == std::wstring_view::npos) {
+        return {};
+    }
+    return std::wstring(full.substr(0, separator));
+}
+
+HMODULE load_loader() {
+    const std::wstring folder = executable_folder();
+    if (!folder.empty()) {
+        const std::wstring besideExe = join_path(folder, L"\\WebView2Loader.dll");
+        if (is_regular_file(besideExe)) {
+            if (HMODULE module = LoadLibraryW(besideExe.c_str())) {
+                return module;
+            }
+        }
+    }
+    return LoadLibraryW(L"WebView2Loader.dll");
+}
+
+// A fixed-version runtime placed beside the launcher, or empty for the installed one.
+std::wstring browser_folder() {
+    const std::wstring folder = executable_folder();
+    if (folder.empty()) {
+        return {};
+    }
+    std::wstring candidate = join_path(folder, L"\\WebView2Runtime");
+    if (!is_regular_file(join_path(candidate, L"\\msedgewebview2.exe"))) {
+        return {};
+    }
+    return candidate;
+}
+
+void fail_loader() {
+    MessageBoxW(app_state().splashWindow, L"Could not load WebView2Loader.dll.", caption,
+                MB_ICONERROR);
+    PostQuitMessage(1);
+}
+
+void open_download_page() {
+    ShellExecuteW(nullptr, L"open", downloadPageUrl, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void show_runtime_required(HRESULT hr) {
+    wchar_t text[512] = {};
+    swprintf(text, 512, L"Microsoft Edge WebView2 Runtime is required (0x%08lX).\n\nOpen download page?",
+             static_cast<unsigned long>(hr));
+    if (MessageBoxW(app_state().splashWindow, text, caption, MB_ICONWARNING | MB_YESNO) == IDYES) {
+        open_download_page();
+    }
+}
+
+} // namespace
+
+void start_webview_environment() {
+    AppState& app = app_state();
+    HMODULE module = load_loader();
+    if (module == nullptr) {
+        fail_loader();
+        return;
+    }
+    app.loaderModule = module;
+    // Through void* because MinGW warns about casting FARPROC to an unrelated function type.
+    app.createEnvironment = reinterpret_cast<CreateEnvironmentFn>(reinterpret_cast<void*>(
+        GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions")));
+    if (app.createEnvironment == nullptr) {
+        fail_loader();
+        return;
+    }
+
+    // Replaced, never extended: the browser processes inherit exactly these two switches.
+    SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
+                            L"--disable-background-timer-throttling --disable-renderer-backgrounding");
+
+    const std::wstring browserFolder = browser_folder();
+    log_line("webview2: CreateEnv browserFolder=" +
+             (browserFolder.empty() ? std::string("<system>") : wide_to_utf8(browserFolder)));
+
+    EnvCompletedHandler* handler = new (std::nothrow) EnvCompletedHandler();
+    if (handler == nullptr) {
+        PostQuitMessage(1);
+        return;
+    }
+    const HRESULT hr = app.createEnvironment(browserFolder.empty() ? nullptr : browserFolder.c_str(),
+                                             app.webviewDataDir.c_str(), nullptr, handler);
+    handler->Release();
+    if (FAILED(hr)) {
+        log_line("webview2: createWebView2Env failed hr=" + decimal(hr));
+        show_runtime_required(hr);
+        PostQuitMessage(1);
+    }
+}
+
+HRESULT STDMETHODCALLTYPE EnvCompletedHandler::Invoke(HRESULT errorCode,
+                                                      ICoreWebView2Environment* result) {
+    if (FAILED(errorCode) || result == nullptr) {
+        return show_runtime_start_error(errorCode);
+    }
+    AppState& app = app_state();
+    app.environment = result;
+    result->AddRef();
+
+    ControllerCompletedHandler* handler = new (std::nothrow) ControllerCompletedHandler();
+    if (handler == nullptr) {
+        PostQuitMessage(1);
+        return S_OK;
+    }
+    const HRESULT hr = result->CreateCoreWebView2Controller(app.mainWindow, handler);
+    handler->Release();
+    if (FAILED(hr)) {
+        PostQuitMessage(1);
+    }
+    return S_OK;
+}
+
+HRESULT show_runtime_start_error(HRESULT errorCode) {
+    AppState& app = app_state();
+    wchar_t text[512] = {};
+    swprintf(text, 512,
+             L"Could not start Microsoft Edge WebView2 Runtime (0x%08lX).\n\n"
+             L"Open the official WebView2 download page?\n"
+             L"(Windows 10/11: Evergreen Installer \u00B7 Windows 7/8.1: WebView2 v109)",
+             static_cast<unsigned long>(errorCode));
+    HWND owner = app.splashWindow != nullptr ? app.splashWindow : app.mainWindow;
+    if (MessageBoxW(owner, text, caption, MB_ICONWARNING | MB_YESNO) == IDYES) {
+        open_download_page();
+    }
+    PostQuitMessage(1);
+    return errorCode;
+}

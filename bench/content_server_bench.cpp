@@ -1,0 +1,214 @@
+// The content server's cost per request under Wine: WebResourceHandler::Invoke for a small
+// script, for the start page (read and rewritten every time) and for a 13 MiB WebAssembly module
+// (a file stream), against a plain read_whole_file of the same small script in the same run.
+// The module's memory check holds every response (and so every stream) open while it measures,
+// as the web view does until it has read the body.
+//
+// Usage: content_server_bench.exe <dist.zip>
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/file_util.h"
+#include "app/text_convert.h"
+#include "tests/contentserver/web_request_fakes.h"
+#include "support/temp_folder.h"
+#include "transport/zip_extract.h"
+#include "webview/handlers.h"
+
+namespace {
+
+constexpr int requestsPerCase = 2000;
+constexpr int wasmRequests = 200;
+constexpr size_t wasmBytes = 13u << 20;
+
+double now_us() {
+    static const double ticksPerUs = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart) / 1e6;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) / ticksPerUs;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Memory {
+    double privateMb;
+    double workingSetMb;
+};
+
+Memory memory_now() {
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(),
+                         reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
+    return {counters.PrivateUsage / 1048576.0, counters.WorkingSetSize / 1048576.0};
+}
+
+// One request through the handler; the response (when there is one) goes to `kept`, so the
+// caller decides when its stream is let go. Returns the microseconds Invoke took.
+double timed_request(WebResourceHandler* handler, const wchar_t* uri, FakeArgs*& kept,
+                     bool& answered) {
+    FakeRequest request(uri);
+    kept = new FakeArgs(&request);
+    const double start = now_us();
+    handler->Invoke(nullptr, kept);
+    const double elapsed = now_us() - start;
+    answered = kept->response != nullptr;
+    return elapsed;
+}
+
+double handler_median(WebResourceHandler* handler, const wchar_t* uri, int count, bool& allOk) {
+    std::vector<double> times;
+    for (int i = 0; i < count; ++i) {
+        FakeArgs* args = nullptr;
+        bool answered = false;
+        times.push_back(timed_request(handler, uri, args, answered));
+        allOk = allOk && answered;
+        delete args;
+    }
+    return median(times);
+}
+
+double read_whole_file_median(const std::wstring& path, int count, bool& allOk) {
+    std::vector<double> times;
+    std::string bytes;
+    for (int i = 0; i < count; ++i) {
+        const double start = now_us();
+        const bool ok = read_whole_file(path, bytes);
+        times.push_back(now_us() - start);
+        allOk = allOk && ok;
+    }
+    return median(times);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: content_server_bench <dist.zip>\n");
+        return 2;
+    }
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    TempFolder tmp;
+    AppState& app = app_state();
+    app.distDir = tmp / L"dist";
+    app.realm = "Varnholt";
+    FakeEnvironment environment;
+    environment.keepStream = true;
+    app.environment = &environment;
+
+    std::string archive;
+    if (!read_whole_file(utf8_to_wide(argv[1]), archive) ||
+        !extract_zip(reinterpret_cast<const uint8_t*>(archive.data()), archive.size(),
+                     app.distDir, {})) {
+        std::fprintf(stderr, "cannot install the client from %s\n", argv[1]);
+        return 1;
+    }
+    archive.clear();
+    archive.shrink_to_fit();
+    {
+        std::string wasm(wasmBytes, '\0');
+        for (size_t i = 0; i < wasm.size(); ++i) {
+            wasm[i] = static_cast<char>((i * 2654435761u) >> 11);
+        }
+        write_whole_file(app.distDir + L"\\game.wasm", wasm.data(), wasm.size());
+    }
+    const std::wstring smallFile = app.distDir + L"\\shell.js";
+    std::string smallBytes;
+    read_whole_file(smallFile, smallBytes);
+    std::string page;
+    read_whole_file(app.distDir + L"\\index.html", page);
+
+    auto* handler = new WebResourceHandler("play.varnholt.example");
+    bool ok = true;
+    // Warm the file cache and the code paths once.
+    handler_median(handler, L"https://play.varnholt.example/shell.js", 50, ok);
+    read_whole_file_median(smallFile, 50, ok);
+
+    // Interleaved rounds so that drift in the machine's load falls on every case alike.
+    std::vector<double> small, start, peer;
+    for (int round = 0; round < 10; ++round) {
+        small.push_back(handler_median(handler, L"https://play.varnholt.example/shell.js",
+                                       requestsPerCase / 10, ok));
+        start.push_back(handler_median(handler, L"https://play.varnholt.example/",
+                                       requestsPerCase / 10, ok));
+        peer.push_back(read_whole_file_median(smallFile, requestsPerCase / 10, ok));
+    }
+    const double smallUs = median(small);
+    const double startUs = median(start);
+    const double peerUs = median(peer);
+
+    // The module: every response stays alive (holding its stream) until all are measured.
+    std::vector<FakeArgs*> held;
+    std::vector<double> wasmTimes;
+    const Memory before = memory_now();
+    for (int i = 0; i < wasmRequests; ++i) {
+        FakeArgs* args = nullptr;
+        bool answered = false;
+        wasmTimes.push_back(
+            timed_request(handler, L"https://play.varnholt.example/game.wasm", args, answered));
+        ok = ok && answered;
+        held.push_back(args);
+    }
+    const Memory during = memory_now();
+    // A held stream must still deliver the whole module.
+    {
+        auto* response = static_cast<FakeResponse*>(held.back()->response);
+        STATSTG stat{};
+        response->stream->Stat(&stat, STATFLAG_NONAME);
+        ok = ok && stat.cbSize.QuadPart == wasmBytes;
+    }
+    for (FakeArgs* args : held) {
+        delete args;
+    }
+    // The peer for memory: the same module read whole, as a memory stream would need it.
+    std::string whole;
+    read_whole_file(app.distDir + L"\\game.wasm", whole);
+    const Memory readWhole = memory_now();
+    whole.clear();
+    whole.shrink_to_fit();
+
+    handler->Release();
+    app.environment = nullptr;
+
+    std::printf("requests per case: %d (small, start page), %d (module)\n", requestsPerCase,
+                wasmRequests);
+    std::printf("small file (shell.js, %zu bytes), file stream:  median %8.1f us per request\n",
+                smallBytes.size(), smallUs);
+    std::printf("start page (index.html, %zu bytes), rewritten:  median %8.1f us per request\n",
+                page.size(), startUs);
+    std::printf("module (game.wasm, %zu bytes), file stream:  median %8.1f us per request\n",
+                wasmBytes, median(wasmTimes));
+    std::printf("peer: read_whole_file of shell.js:             median %8.1f us\n", peerUs);
+    std::printf("ratio small file / read_whole_file: %.2f\n", smallUs / peerUs);
+    std::printf("ratio start page / read_whole_file: %.2f\n", startUs / peerUs);
+    // Wine leaves PrivateUsage at its start value, so the working set is the figure that shows a
+    // module held in memory (the peer line proves it does).
+    std::printf("memory with %d module responses open: working set %+.1f MB, private %+.1f MB "
+                "(module %.1f MB each)\n",
+                wasmRequests, during.workingSetMb - before.workingSetMb,
+                during.privateMb - before.privateMb, wasmBytes / 1048576.0);
+    std::printf("peer: after one read_whole_file of the module: working set %+.1f MB, private "
+                "%+.1f MB\n",
+                readWhole.workingSetMb - before.workingSetMb, readWhole.privateMb - before.privateMb);
+    const bool flat = during.workingSetMb - before.workingSetMb < wasmBytes / 1048576.0 / 2;
+    std::printf("module kept out of memory: %s\n", flat ? "yes" : "NO");
+    if (!ok || !flat) {
+        std::printf("FAILED: %s\n",
+                    ok ? "memory grew by the module's size" : "a request was not answered");
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,223 @@
+#include "mainwindow/main_window.h"
+
+#include <string>
+
+#include "app/app_state.h"
+#include "app/dpi.h"
+#include "app/shortcuts.h"
+#include "app/text_convert.h"
+#include "mainwindow/commands.h"
+#include "mainwindow/fullscreen.h"
+#include "mainwindow/settings_file.h"
+#include "mainwindow/title_bar.h"
+#include "mainwindow/window_geometry.h"
+#include "webview/environment.h"
+#include "webview/webview2.h"
+
+namespace {
+
+constexpr wchar_t mainClassName[] = L"VarnholtDesktopWindowClass";
+
+WorkArea primary_work_area() {
+    RECT rect{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &rect, 0);
+    return WorkArea{rect.left, rect.top, rect.right, rect.bottom};
+}
+
+void register_main_class() {
+    AppState& app = app_state();
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+    windowClass.lpfnWndProc = main_window_proc;
+    windowClass.hInstance = app.instance;
+    windowClass.hIcon = app.appIcon;
+    // A copy of its own: the title bar's cached icon is replaced when the DPI changes, but the
+    // class keeps using this one for as long as it exists.
+    windowClass.hIconSm = load_small_icon(window_dpi(nullptr));
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = nullptr;
+    windowClass.lpszMenuName = nullptr;
+    windowClass.lpszClassName = mainClassName;
+    RegisterClassExW(&windowClass);
+}
+
+void extend_system_menu(HWND window) {
+    HMENU menu = GetSystemMenu(window, FALSE);
+    if (menu == nullptr) {
+        return;
+    }
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, CMD_FULLSCREEN, L"Toggle Fullscreen\tF11");
+    AppendMenuW(menu, MF_STRING, CMD_MUTE, L"Mute / Unmute Audio\tCtrl+M");
+    AppendMenuW(menu, MF_STRING, CMD_CLEAR_CACHE, L"Clear Game Cache...");
+    AppendMenuW(menu, MF_STRING, CMD_RELOAD, L"Reload Client\tCtrl+Shift+R");
+}
+
+bool is_system_menu_command(WPARAM identifier) {
+    return identifier == CMD_FULLSCREEN || identifier == CMD_MUTE ||
+           identifier == CMD_CLEAR_CACHE || identifier == CMD_RELOAD;
+}
+
+void release_webview_objects() {
+    AppState& app = app_state();
+    if (app.controller != nullptr) {
+        app.controller->Close();
+        app.controller->Release();
+        app.controller = nullptr;
+    }
+    if (app.webview != nullptr) {
+        app.webview->Release();
+        app.webview = nullptr;
+    }
+    if (app.environment != nullptr) {
+        app.environment->Release();
+        app.environment = nullptr;
+    }
+}
+
+void on_size(HWND window, WPARAM kind) {
+    AppState& app = app_state();
+    if (app.controller != nullptr) {
+        if (kind == SIZE_MINIMIZED) {
+            app.controller->put_IsVisible(FALSE);
+        } else {
+            app.controller->put_IsVisible(TRUE);
+            update_webview_bounds(window);
+        }
+    }
+    invalidate_title_bar(window);
+}
+
+void on_get_min_max_info(HWND window, MINMAXINFO* info) {
+    if (info == nullptr) {
+        return;
+    }
+    const TrackSize minimum = minimum_track_size(primary_work_area(), window_dpi(window));
+    info->ptMinTrackSize.x = minimum.width;
+    info->ptMinTrackSize.y = minimum.height;
+}
+
+void on_dpi_changed(HWND window, const RECT* suggested) {
+    AppState& app = app_state();
+    if (suggested != nullptr && !app.isFullscreen) {
+        SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (app.controller != nullptr) {
+        update_webview_bounds(window);
+    }
+    invalidate_title_bar(window);
+}
+
+void refresh_frame(HWND window, UINT extraFlags) {
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED | extraFlags);
+}
+
+bool is_title_bar_message(UINT message) {
+    switch (message) {
+    case WM_NCCALCSIZE:
+    case WM_NCHITTEST:
+    case WM_NCACTIVATE:
+    case WM_NCMOUSEMOVE:
+    case WM_NCRBUTTONUP:
+    case WM_PAINT:
+    case WM_SETCURSOR:
+    case WM_MOUSEMOVE:
+    case WM_MOUSELEAVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void create_main_window() {
+    AppState& app = app_state();
+    register_main_class();
+
+    const WorkArea work = primary_work_area();
+    const int dpi = window_dpi(nullptr);
+    const WindowBox box = initial_window_box(work, dpi, [](std::string_view key, int fallback) {
+        return read_setting(L"Window", utf8_to_wide(key).c_str(), fallback);
+    });
+    if (!app.startFullscreen && read_fullscreen_setting()) {
+        app.startFullscreen = true;
+    }
+
+    app.mainWindow = CreateWindowExW(0, mainClassName, L"Varnholt 6173", WS_OVERLAPPEDWINDOW,
+                                     box.x, box.y, box.width, box.height, nullptr, nullptr,
+                                     app.instance, nullptr);
+    if (app.mainWindow == nullptr) {
+        PostQuitMessage(1);
+        return;
+    }
+    apply_frame_attributes(app.mainWindow, false);
+    // The custom non-client calculation applies only from the next frame change on.
+    refresh_frame(app.mainWindow, 0);
+    update_window_title(app.mainWindow);
+    extend_system_menu(app.mainWindow);
+    start_webview_environment();
+}
+
+LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    AppState& app = app_state();
+    if (is_title_bar_message(message)) {
+        LRESULT result = 0;
+        if (handle_title_bar_message(window, message, wParam, lParam, &result)) {
+            return result;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    switch (message) {
+    case WM_DESTROY:
+        release_webview_objects();
+        PostQuitMessage(0);
+        return 0;
+    case WM_SIZE:
+        on_size(window, wParam);
+        return 0;
+    case WM_CLOSE:
+        save_window_state(window);
+        DestroyWindow(window);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_GETMINMAXINFO:
+        on_get_min_max_info(window, reinterpret_cast<MINMAXINFO*>(lParam));
+        return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        const Shortcut shortcut = shortcut_for_key(static_cast<unsigned>(wParam));
+        if (shortcut != Shortcut::None) {
+            perform_shortcut(shortcut, window);
+            return 0;
+        }
+        break;
+    }
+    case WM_COMMAND:
+        run_command(window, LOWORD(wParam));
+        return 0;
+    case WM_SYSCOMMAND:
+        if (is_system_menu_command(wParam)) {
+            run_command(window, static_cast<UINT>(wParam));
+            return 0;
+        }
+        break;
+    case WM_DPICHANGED:
+        on_dpi_changed(window, reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    case WM_DWMCOMPOSITIONCHANGED:
+        apply_frame_attributes(window, app.isFullscreen);
+        refresh_frame(window, SWP_NOOWNERZORDER);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}

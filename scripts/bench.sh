@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the optimised bench tree and runs every benchmark in it, printing their figures; then
+# builds the Windows benchmarks in the win tree and runs them under Wine in a prefix of their own.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/build.sh" bench
+status=0
+for bench in "$root"/build/bench/bench/*_bench; do
+    [ -x "$bench" ] || continue
+    echo "== $(basename "$bench")"
+    "$bench" || status=1
+done
+
+"$root/scripts/build.sh" win
+export WINEPREFIX="$root/build/win/bench-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/.bench-ready" ]; then
+    rm -rf "$WINEPREFIX"
+    wineboot -i </dev/null >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.bench-ready"
+fi
+dist_zip="Z:$(echo "$root/build/win/generated/VarnholtDesktop/dist.zip" | tr / '\\')"
+echo "== content_server_bench (Wine)"
+wine "$root/build/win/tests/contentserver/content_server_bench.exe" "$dist_zip" || status=1
+wineserver -k || true
+exit $status

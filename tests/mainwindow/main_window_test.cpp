@@ -1,0 +1,355 @@
+// The main window in-process, in a real (hidden) window of the harness display: its class, size
+// and place from window.ini, the window menu, the minimum tracking size and the save at close.
+// A loader that never answers lies beside this program, so the browser start stays pending.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/dpi.h"
+#include "mainwindow/commands.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/window_geometry.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using SetDpiAwarenessContextFn = BOOL(WINAPI*)(HANDLE);
+
+// As the launcher does at start: per-monitor aware, so sizes are in physical pixels.
+void make_dpi_aware() {
+    auto setContext = reinterpret_cast<SetDpiAwarenessContextFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+    if (setContext != nullptr &&
+        !setContext(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4)))) {
+        setContext(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-3)));
+    }
+}
+
+WorkArea work_area() {
+    RECT rect{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &rect, 0);
+    return WorkArea{rect.left, rect.top, rect.right, rect.bottom};
+}
+
+std::wstring key_text(const std::wstring& path, const wchar_t* key) {
+    wchar_t buffer[64] = {};
+    GetPrivateProfileStringW(L"Window", key, L"<none>", buffer, 64, path.c_str());
+    return buffer;
+}
+
+// Takes the messages of the thread; the quit code when WM_QUIT was among them, else -1.
+int drain_quit() {
+    int code = -1;
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            code = static_cast<int>(message.wParam);
+        } else {
+            DispatchMessageW(&message);
+        }
+    }
+    return code;
+}
+
+class MainWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        make_dpi_aware();
+        AppState& app = app_state();
+        app.instance = GetModuleHandleW(nullptr);
+        app.settingsPath = path;
+        app.startFullscreen = false;
+        app.isFullscreen = false;
+        app.savedPlacement = WINDOWPLACEMENT{};
+        app.mainWindow = nullptr;
+        work = work_area();
+        dpi = window_dpi(nullptr);
+    }
+    void TearDown() override {
+        AppState& app = app_state();
+        if (app.mainWindow != nullptr && IsWindow(app.mainWindow)) {
+            DestroyWindow(app.mainWindow);
+        }
+        drain_quit();
+        app.mainWindow = nullptr;
+        app.settingsPath.clear();
+        app.isFullscreen = false;
+    }
+
+    HWND create(const std::string& settings = "") {
+        if (!settings.empty()) {
+            write_file(path, settings);
+        }
+        create_main_window();
+        EXPECT_NE(app_state().mainWindow, nullptr);
+        return app_state().mainWindow;
+    }
+
+    static RECT window_rect(HWND window) {
+        RECT rect{};
+        GetWindowRect(window, &rect);
+        return rect;
+    }
+
+    // The window as placed with this box: creating or moving it enforces the minimum tracking
+    // size, which at 144 dpi on the 1280 x 800 harness display (1200 x 800) is larger than some
+    // of the boxes.
+    void expect_box(HWND window, int x, int y, int width, int height) {
+        const TrackSize minimum = minimum_track_size(work, dpi);
+        const RECT rect = window_rect(window);
+        EXPECT_EQ(rect.left, x);
+        EXPECT_EQ(rect.top, y);
+        EXPECT_EQ(rect.right - rect.left, std::max(width, minimum.width));
+        EXPECT_EQ(rect.bottom - rect.top, std::max(height, minimum.height));
+    }
+
+    // A size as the window ends up with it (see expect_box), in the settings' text form.
+    std::wstring grown_width(int width) const {
+        return std::to_wstring(std::max(width, minimum_track_size(work, dpi).width));
+    }
+    std::wstring grown_height(int height) const {
+        return std::to_wstring(std::max(height, minimum_track_size(work, dpi).height));
+    }
+
+    TempFolder folder;
+    const std::wstring path = folder / L"window.ini";
+    WorkArea work;
+    int dpi = 96;
+};
+
+TEST_F(MainWindow, FirstRunIsCentredHiddenAndOfItsClass) {
+    HWND window = create();
+    const TrackSize size = default_window_size(work, dpi);
+    EXPECT_GE(size.width, 800);
+    EXPECT_GE(size.height, 600);
+    // The harness display is 1280 x 800 without a window manager, so the work area is all of it.
+    if (work.width() == 1280 && work.height() == 800) {
+        EXPECT_EQ(size.width, dpi == 144 ? 1220 : 1240);
+        EXPECT_EQ(size.height, dpi == 144 ? 740 : 720);
+    }
+    expect_box(window, work.left + (work.width() - size.width) / 2,
+               work.top + (work.height() - size.height) / 2, size.width, size.height);
+    EXPECT_FALSE(IsWindowVisible(window));
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    EXPECT_STREQ(className, L"VarnholtDesktopWindowClass");
+    wchar_t caption[128] = {};
+    GetWindowTextW(window, caption, 128);
+    EXPECT_EQ(std::wstring(caption).rfind(L"Varnholt 6173", 0), 0u) << caption;
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+    const UINT classStyle = static_cast<UINT>(GetClassLongPtrW(window, GCL_STYLE));
+    EXPECT_EQ(classStyle, UINT{CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS});
+    EXPECT_EQ(GetClassLongPtrW(window, GCLP_HBRBACKGROUND), 0);
+    EXPECT_FALSE(app_state().startFullscreen);
+    // Creating the window writes nothing.
+    EXPECT_FALSE(exists(path));
+}
+
+TEST_F(MainWindow, SizeAndPositionFromTheSettings) {
+    struct Case {
+        const char* name;
+        std::string settings;
+        int x, y, width, height;
+    };
+    const int centredX800 = work.left + (work.width() - 800) / 2;
+    const int centredY600 = work.top + (work.height() - 600) / 2;
+    const int wide = work.width() + 500;
+    const Case cases[] = {
+        {"saved placement", "[Window]\r\nX=10\r\nY=20\r\nWidth=900\r\nHeight=650\r\n", 10, 20, 900,
+         650},
+        {"500 x 400 grows to 800 x 600", "[Window]\r\nX=10\r\nY=20\r\nWidth=500\r\nHeight=400\r\n",
+         10, 20, 800, 600},
+        {"wider than the work area", "[Window]\r\nX=0\r\nY=0\r\nWidth=" + std::to_string(wide) +
+                                         "\r\nHeight=600\r\n",
+         0, 0, std::max(work.width(), 800), 600},
+        {"fewer than 100 pixels inside",
+         "[Window]\r\nX=" + std::to_string(work.right - 99) + "\r\nY=20\r\nWidth=800\r\nHeight=600\r\n",
+         centredX800, 20, 800, 600},
+        {"left edge far outside",
+         "[Window]\r\nX=" + std::to_string(work.left - 701) + "\r\nY=20\r\nWidth=800\r\nHeight=600\r\n",
+         centredX800, 20, 800, 600},
+        {"negative X kept", "[Window]\r\nX=-300\r\nY=20\r\nWidth=800\r\nHeight=600\r\n", -300, 20,
+         800, 600},
+        {"Y too low",
+         "[Window]\r\nX=10\r\nY=" + std::to_string(work.bottom - 99) + "\r\nWidth=800\r\nHeight=600\r\n",
+         10, centredY600, 800, 600},
+        {"Y 21 pixels above the top",
+         "[Window]\r\nX=10\r\nY=" + std::to_string(work.top - 21) + "\r\nWidth=800\r\nHeight=600\r\n",
+         10, centredY600, 800, 600},
+        {"Y 20 pixels above the top",
+         "[Window]\r\nX=10\r\nY=" + std::to_string(work.top - 20) + "\r\nWidth=800\r\nHeight=600\r\n",
+         10, work.top - 20, 800, 600},
+        {"Maximized has no effect",
+         "[Window]\r\nX=10\r\nY=20\r\nWidth=900\r\nHeight=650\r\nMaximized=1\r\n", 10, 20, 900, 650},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND window = create(c.settings);
+        expect_box(window, c.x, c.y, c.width, c.height);
+        EXPECT_FALSE(IsZoomed(window));
+        EXPECT_FALSE(IsWindowVisible(window));
+        DestroyWindow(window);
+        EXPECT_EQ(drain_quit(), 0);
+    }
+}
+
+TEST_F(MainWindow, FullscreenSetting) {
+    struct Case {
+        const char* settings;
+        bool fromCommandLine, want;
+    } const cases[] = {
+        {"[Window]\r\nFullscreen=1\r\n", false, true},
+        {"[Window]\r\nFullscreen=0\r\n", false, false},
+        {"[Window]\r\nWidth=900\r\n", false, false},
+        {"[Window]\r\nFullscreen=0\r\n", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        app_state().startFullscreen = c.fromCommandLine;
+        HWND window = create(c.settings);
+        EXPECT_EQ(app_state().startFullscreen, c.want);
+        // The window itself starts windowed either way; the switch comes once it is shown.
+        EXPECT_FALSE(app_state().isFullscreen);
+        EXPECT_FALSE(IsWindowVisible(window));
+        DestroyWindow(window);
+        drain_quit();
+    }
+}
+
+TEST_F(MainWindow, SystemMenuEndsWithTheLauncherCommands) {
+    HWND window = create();
+    HMENU menu = GetSystemMenu(window, FALSE);
+    ASSERT_NE(menu, nullptr);
+    const int count = GetMenuItemCount(menu);
+    ASSERT_GE(count, 5);
+    MENUITEMINFOW separator{};
+    separator.cbSize = sizeof separator;
+    separator.fMask = MIIM_FTYPE;
+    ASSERT_TRUE(GetMenuItemInfoW(menu, count - 5, TRUE, &separator));
+    EXPECT_TRUE(separator.fType & MFT_SEPARATOR);
+    struct Item {
+        UINT id;
+        const wchar_t* text;
+    } const items[] = {
+        {CMD_FULLSCREEN, L"Toggle Fullscreen\tF11"},
+        {CMD_MUTE, L"Mute / Unmute Audio\tCtrl+M"},
+        {CMD_CLEAR_CACHE, L"Clear Game Cache..."},
+        {CMD_RELOAD, L"Reload Client\tCtrl+Shift+R"},
+    };
+    for (int i = 0; i < 4; ++i) {
+        wchar_t text[128] = {};
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_ID | MIIM_STRING;
+        info.dwTypeData = text;
+        info.cch = 128;
+        ASSERT_TRUE(GetMenuItemInfoW(menu, count - 4 + i, TRUE, &info));
+        EXPECT_EQ(info.wID, items[i].id);
+        EXPECT_STREQ(text, items[i].text);
+    }
+}
+
+TEST_F(MainWindow, MinimumTrackingSize) {
+    HWND window = create();
+    MINMAXINFO info{};
+    info.ptMaxSize = POINT{11, 12};
+    info.ptMaxPosition = POINT{13, 14};
+    info.ptMinTrackSize = POINT{15, 16};
+    info.ptMaxTrackSize = POINT{17, 18};
+    EXPECT_EQ(SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info)), 0);
+    const TrackSize minimum = minimum_track_size(work, window_dpi(window));
+    EXPECT_EQ(info.ptMinTrackSize.x, minimum.width);
+    EXPECT_EQ(info.ptMinTrackSize.y, minimum.height);
+    if (work.width() == 1280 && work.height() == 800) {
+        EXPECT_EQ(info.ptMinTrackSize.x, dpi == 144 ? 1200 : 800);
+        EXPECT_EQ(info.ptMinTrackSize.y, dpi == 144 ? 800 : 600);
+    }
+    EXPECT_EQ(info.ptMaxSize.x, 11);
+    EXPECT_EQ(info.ptMaxSize.y, 12);
+    EXPECT_EQ(info.ptMaxPosition.x, 13);
+    EXPECT_EQ(info.ptMaxPosition.y, 14);
+    EXPECT_EQ(info.ptMaxTrackSize.x, 17);
+    EXPECT_EQ(info.ptMaxTrackSize.y, 18);
+}
+
+TEST_F(MainWindow, NeverErasesItsBackground) {
+    HWND window = create();
+    HDC dc = GetDC(window);
+    EXPECT_EQ(SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1);
+    ReleaseDC(window, dc);
+}
+
+TEST_F(MainWindow, CloseSavesThePlacementAndQuitsWithZero) {
+    write_file(path, "[Window]\r\nColour=blue\r\n[Extra]\r\nKeep=me\r\n");
+    HWND window = create();
+    SetWindowPos(window, nullptr, 15, 25, 900, 650, SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(SendMessageW(window, WM_CLOSE, 0, 0), 0);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(drain_quit(), 0);
+    EXPECT_EQ(key_text(path, L"Fullscreen"), L"0");
+    EXPECT_EQ(key_text(path, L"X"), L"15");
+    EXPECT_EQ(key_text(path, L"Y"), L"25");
+    EXPECT_EQ(key_text(path, L"Width"), grown_width(900));
+    EXPECT_EQ(key_text(path, L"Height"), grown_height(650));
+    EXPECT_EQ(key_text(path, L"Maximized"), L"0");
+    EXPECT_EQ(key_text(path, L"Colour"), L"blue");
+    wchar_t keep[16] = {};
+    GetPrivateProfileStringW(L"Extra", L"Keep", L"", keep, 16, path.c_str());
+    EXPECT_STREQ(keep, L"me");
+
+    // The next run opens where this one was closed.
+    HWND next = create();
+    expect_box(next, 15, 25, 900, 650);
+}
+
+TEST_F(MainWindow, CloseWhileMaximizedSavesTheRestoredRectangle) {
+    HWND window = create("[Window]\r\nX=30\r\nY=40\r\nWidth=850\r\nHeight=620\r\n");
+    ShowWindow(window, SW_MAXIMIZE);
+    ASSERT_TRUE(IsZoomed(window));
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(drain_quit(), 0);
+    EXPECT_EQ(key_text(path, L"Maximized"), L"1");
+    EXPECT_EQ(key_text(path, L"X"), L"30");
+    EXPECT_EQ(key_text(path, L"Y"), L"40");
+    EXPECT_EQ(key_text(path, L"Width"), grown_width(850));
+    EXPECT_EQ(key_text(path, L"Height"), grown_height(620));
+    // Maximized is never read back: the next window is restored-size and not zoomed.
+    HWND next = create();
+    expect_box(next, 30, 40, 850, 620);
+    EXPECT_FALSE(IsZoomed(next));
+}
+
+TEST_F(MainWindow, CloseWhileFullscreenSavesThePlacementFromBefore) {
+    struct Case {
+        const char* name;
+        RECT saved;
+        const wchar_t *x, *width;
+    } const cases[] = {
+        {"restored 1000 x 700", RECT{40, 50, 1040, 750}, L"40", L"1000"},
+        // A restored size below 640 x 480 leaves the window keys as they were.
+        {"restored 600 x 400", RECT{5, 5, 605, 405}, L"70", L"880"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND window = create("[Window]\r\nX=70\r\nY=80\r\nWidth=880\r\nHeight=640\r\nFullscreen=0\r\n");
+        AppState& app = app_state();
+        app.savedPlacement = WINDOWPLACEMENT{};
+        app.savedPlacement.length = sizeof app.savedPlacement;
+        app.savedPlacement.showCmd = SW_SHOWNORMAL;
+        app.savedPlacement.rcNormalPosition = c.saved;
+        app.isFullscreen = true;
+        SendMessageW(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(drain_quit(), 0);
+        app.isFullscreen = false;
+        EXPECT_EQ(key_text(path, L"Fullscreen"), L"1");
+        EXPECT_EQ(key_text(path, L"X"), c.x);
+        EXPECT_EQ(key_text(path, L"Width"), c.width);
+    }
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+// Shows the launcher's splash window with a given state and runs the launcher's message loop, so
+// that tests can look at it and send it messages without the updater.
+//
+// Usage: splash_driver.exe <percent | sweep> <title> <status> <detail> [busy]
+//   percent  a determinate bar at that percentage; "sweep" the indeterminate bar
+//   busy     a stand-in worker that runs until shutdown is requested (at most a minute)
+// The exit code is the quit code of the message loop; 3 when the worker did not end in time.
+#include <windows.h>
+
+#include <cwchar>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/message_loop.h"
+#include "splash/splash_window.h"
+
+namespace {
+
+using SetDpiAwarenessContextFn = BOOL(WINAPI*)(HANDLE);
+
+// The launcher runs per-monitor aware; so must the splash it shows here.
+void make_dpi_aware() {
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    auto setContext = reinterpret_cast<SetDpiAwarenessContextFn>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
+    if (setContext != nullptr &&
+        !setContext(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4)))) {
+        setContext(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-3)));
+    }
+}
+
+DWORD WINAPI busy_worker(void*) {
+    for (int i = 0; i < 1200 && !app_state().shutdownRequested.load(); ++i) {
+        Sleep(50);
+    }
+    return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 5) {
+        return 2;
+    }
+    make_dpi_aware();
+    AppState& app = app_state();
+    InitializeCriticalSection(&app.splashLock);
+    app.instance = GetModuleHandleW(nullptr);
+    app.appIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    const bool sweep = std::wcscmp(argv[1], L"sweep") == 0;
+    app.splashIndeterminate = sweep;
+    app.splashPercent = sweep ? 0 : _wtoi(argv[1]);
+    app.splashTitle = argv[2];
+    app.splashStatus = argv[3];
+    app.splashDetail = argv[4];
+
+    create_splash();
+    if (argc > 5 && std::wcscmp(argv[5], L"busy") == 0) {
+        app.workerThread = CreateThread(nullptr, 0, busy_worker, nullptr, 0, nullptr);
+    }
+    const int code = run_message_loop();
+    app.shutdownRequested.store(true);
+    if (app.workerThread != nullptr &&
+        WaitForSingleObject(app.workerThread, 10000) != WAIT_OBJECT_0) {
+        return 3;
+    }
+    return code;
+}

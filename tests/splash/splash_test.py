@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""The splash window on a real display: its size and place, the ring, the bar track, the fill,
+the sweep and its stop, the text colours, and closing it. Screenshots are kept among the test's
+artefacts. Runs in both harness prefixes (96 and 144 dpi)."""
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "harness"))
+import winharness as wh  # noqa: E402
+
+DRIVER, SENDER, LAUNCHER, LOADER = sys.argv[1:5]
+CLASS = "VarnholtSplashWindowClass"
+WM_CLOSE = 0x0010
+WM_APP_WORKER_DONE = 0x8002
+
+BACKGROUND = (11, 16, 24)
+BORDER = (182, 146, 58)
+TITLE = (243, 214, 120)
+STATUS = (238, 243, 250)
+TRACK = (30, 42, 59)
+FILL = (235, 198, 92)
+SEGMENT = (212, 175, 55)
+DETAIL = (159, 176, 199)
+
+DPI = 144 if os.environ.get("VARNHOLT_PREFIX") == "dpi144" else 96
+
+
+def s(value):
+    """MulDiv(value, dpi, 96) for the positive design values used here."""
+    return (value * DPI + 48) // 96
+
+
+class Splash:
+    """Where the splash should be on the screen, and its parts in client coordinates."""
+
+    def __init__(self, screen):
+        self.width, self.height = s(460), s(200)
+        self.x = (screen.width - self.width) // 2
+        self.y = (screen.height - self.height) // 2
+        w = self.width
+        self.title = (s(24), s(24), w - s(24), s(60))
+        self.status = (s(24), s(72), w - s(24), s(102))
+        self.track = (s(34), s(116), w - s(34), s(128))
+        self.detail = (s(24), s(140), w - s(24), s(172))
+
+    def on_screen(self, rect):
+        left, top, right, bottom = rect
+        return (self.x + left, self.y + top, self.x + right, self.y + bottom)
+
+    def pixel(self, image, x, y):
+        return image.pixel(self.x + x, self.y + y)
+
+    def bar_rows(self, image):
+        left, top, right, bottom = self.on_screen(self.track)
+        return [[image.pixel(x, y) for x in range(left, right)] for y in range(top, bottom)]
+
+
+def ring(left, top, right, bottom):
+    """The pixels of the one-pixel outline of [left, right) x [top, bottom)."""
+    for x in range(left, right):
+        yield x, top
+        yield x, bottom - 1
+    for y in range(top, bottom):
+        yield left, y
+        yield right - 1, y
+
+
+class SplashCase(unittest.TestCase):
+    def setUp(self):
+        self.procs = []
+
+    def tearDown(self):
+        for proc in self.procs:
+            if proc.poll() is None:
+                wh.run(SENDER, [CLASS, str(WM_CLOSE), "post"])
+                try:
+                    proc.wait(15)
+                except Exception:
+                    proc.kill()
+
+    def start(self, program, args=(), cwd=None):
+        proc = wh.start(program, args, cwd=cwd)
+        self.procs.append(proc)
+        return proc
+
+    def drive(self, bar, title, status, detail, busy=False):
+        return self.start(DRIVER, [bar, title, status, detail] + (["busy"] if busy else []))
+
+    def shot(self, name):
+        """A screenshot once the splash has painted its frame."""
+        def painted():
+            image = wh.screenshot(name)
+            splash = Splash(image)
+            if (splash.pixel(image, 1, 1) == BORDER and splash.pixel(image, 0, 0) == BACKGROUND
+                    and splash.pixel(image, *(c - 1 for c in splash.track[2:])) in (TRACK, FILL, SEGMENT)):
+                return image, splash
+            return None
+        return wh.wait_for(painted, 30, interval=0.1, what="the splash to paint")
+
+    def send(self, message, how):
+        self.assertEqual(wh.run(SENDER, [CLASS, str(message), how]).returncode, 0)
+
+    def check_frame(self, image, splash):
+        # The pixels right outside belong to the (black) root window, so this fixes the size and
+        # the centred position exactly.
+        for x, y in ring(-1, -1, splash.width + 1, splash.height + 1):
+            self.assertNotEqual(splash.pixel(image, x, y), BACKGROUND, (x, y))
+        for x, y in ring(0, 0, splash.width, splash.height):
+            self.assertEqual(splash.pixel(image, x, y), BACKGROUND, (x, y))
+        # The outline is s(1) pixels wide (2 at 144 dpi), drawn inwards from the second ring.
+        pen = max(1, s(1))
+        for k in range(1, pen + 1):
+            for x, y in ring(k, k, splash.width - k, splash.height - k):
+                self.assertEqual(splash.pixel(image, x, y), BORDER, (x, y))
+        for x, y in ring(pen + 1, pen + 1, splash.width - pen - 1, splash.height - pen - 1):
+            self.assertEqual(splash.pixel(image, x, y), BACKGROUND, (x, y))
+
+    def check_track_edges(self, image, splash):
+        left, top, right, bottom = splash.track
+        bar = (TRACK, FILL, SEGMENT)
+        for x, y in ring(left, top, right, bottom):
+            self.assertIn(splash.pixel(image, x, y), bar, (x, y))
+        for x, y in ring(left - 1, top - 1, right + 1, bottom + 1):
+            self.assertEqual(splash.pixel(image, x, y), BACKGROUND, (x, y))
+
+    def check_text(self, image, splash, rect, colour, min_pixels=5):
+        inside = image.count(splash.on_screen(rect), colour)
+        self.assertGreaterEqual(inside, min_pixels, "text pixels of %s in %s" % (colour, rect))
+        everywhere = image.count(splash.on_screen((0, 0, splash.width, splash.height)), colour)
+        self.assertEqual(everywhere, inside, "pixels of %s outside %s" % (colour, rect))
+
+    def test_determinate_half_with_text(self):
+        long_status = "Downloading update 1004 from the patch server " * 4
+        self.drive("50", "VARNHOLT 6173", long_status, "12.5 MB of 25.0 MB")
+        image, splash = self.shot("determinate-50")
+        self.check_frame(image, splash)
+        self.check_track_edges(image, splash)
+        left, top, right, bottom = splash.track
+        self.assertEqual((left, top, right, bottom),
+                         (34, 116, 426, 128) if DPI == 96 else (51, 174, 639, 192))
+        fill_end = left + (right - left) * 50 // 100
+        self.assertEqual(fill_end, 230 if DPI == 96 else 345)
+        for row in splash.bar_rows(image):
+            self.assertEqual(row, [FILL] * (fill_end - left) + [TRACK] * (right - fill_end))
+        self.check_text(image, splash, splash.title, TITLE)
+        # The long status line stays on its one line, inside its rectangle.
+        self.check_text(image, splash, splash.status, STATUS)
+        self.check_text(image, splash, splash.detail, DETAIL)
+
+    def test_full_and_empty_bars(self):
+        for percent, colour in (("100", FILL), ("250", FILL), ("0", TRACK), ("-3", TRACK)):
+            with self.subTest(percent=percent):
+                proc = self.drive(percent, "T", "S", "D")
+                image, splash = self.shot("determinate-" + percent)
+                for row in splash.bar_rows(image):
+                    self.assertEqual(set(row), {colour})
+                self.send(WM_CLOSE, "post")
+                self.assertEqual(proc.wait(15), 0)
+
+    def test_sweep_moves_and_stands_still_after_the_done_message(self):
+        self.drive("sweep", "VARNHOLT 6173", "Checking for updates...", "Desktop Mode")
+        image, splash = self.shot("sweep-1")
+        self.check_frame(image, splash)
+        self.check_track_edges(image, splash)
+        first = splash.bar_rows(image)
+        time.sleep(0.3)
+        image = wh.screenshot("sweep-2")
+        second = splash.bar_rows(image)
+        self.assertNotEqual(first, second, "the segment moves")
+        for rows in (first, second):
+            self.assertLessEqual({p for row in rows for p in row}, {TRACK, SEGMENT})
+            # Every row shows the same segment, at most a quarter of the track (or s(60)) wide.
+            self.assertTrue(all(row == rows[0] for row in rows))
+            self.assertLessEqual(rows[0].count(SEGMENT), max((splash.track[2] - splash.track[0]) // 4, s(60)))
+
+        self.send(WM_APP_WORKER_DONE, "send")
+        time.sleep(0.3)
+        third = splash.bar_rows(wh.screenshot("done-1"))
+        time.sleep(0.6)
+        fourth = splash.bar_rows(wh.screenshot("done-2"))
+        self.assertEqual(third, fourth, "the bar stands still after the done message")
+        # The splash stays up (the main window is created hidden) until it is closed.
+        self.send(WM_CLOSE, "post")
+        self.assertEqual(self.procs[0].wait(15), 0)
+
+    def test_close_while_the_worker_is_busy_ends_with_exit_code_0(self):
+        proc = self.drive("sweep", "VARNHOLT 6173", "Downloading...", "Desktop Mode", busy=True)
+        self.shot("busy")
+        self.send(WM_CLOSE, "post")
+        # The driver waits at most 10 s for its worker and exits with 3 when it does not end.
+        self.assertEqual(proc.wait(20), 0)
+
+    def test_the_launcher_shows_the_splash_and_ends_with_0_when_it_is_closed(self):
+        shutil.rmtree(wh.data_root(), ignore_errors=True)
+        # A copy of the launcher beside a loader that never answers: whatever the worker does,
+        # the run stops at the hidden main window and the splash stays up.
+        folder = Path(tempfile.mkdtemp(prefix="splash-launcher-",
+                                       dir=os.environ.get("VARNHOLT_BINARY_DIR")))
+        try:
+            shutil.copy(LAUNCHER, folder / "VarnholtDesktop.exe")
+            shutil.copy(LOADER, folder / "WebView2Loader.dll")
+            proc = self.start(folder / "VarnholtDesktop.exe", cwd=folder)
+            image, splash = self.shot("launcher")
+            self.check_frame(image, splash)
+            self.check_track_edges(image, splash)
+            self.check_text(image, splash, splash.title, TITLE)
+            self.check_text(image, splash, splash.status, STATUS)
+            self.check_text(image, splash, splash.detail, DETAIL)
+            self.send(WM_CLOSE, "post")
+            self.assertEqual(proc.wait(20), 0)
+            self.assertTrue(wh.log_messages()[0].startswith("startup: dataRoot="))
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])

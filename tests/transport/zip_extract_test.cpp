@@ -1,0 +1,413 @@
+// extract_zip on real folders in the Wine prefix: what each archive leaves on disk and which
+// entry ordinals reach onEntry, for good archives and for every kind of failure.
+#include "transport/zip_extract.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/file_util.h"
+#include "app/text_convert.h"
+#include "support/temp_folder.h"
+#include "support/zip_writer.h"
+
+namespace {
+
+// Every file and folder below `folder`, as "relative\path" -> content ("<dir>" for folders).
+void list_tree(const std::wstring& folder, const std::string& prefix,
+               std::map<std::string, std::string>& out) {
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") {
+            continue;
+        }
+        const std::string relative = prefix + wide_to_utf8(name);
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out[relative] = "<dir>";
+            list_tree(folder + L"\\" + name, relative + "\\", out);
+        } else {
+            out[relative] = read_file_or(folder + L"\\" + name);
+        }
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+}
+
+std::map<std::string, std::string> tree_of(const std::wstring& folder) {
+    std::map<std::string, std::string> out;
+    list_tree(folder, "", out);
+    return out;
+}
+
+using Tree = std::map<std::string, std::string>;
+
+std::string text_of(const Tree& tree) {
+    std::string text;
+    for (const auto& [path, content] : tree) {
+        text += path + "=" +
+                (content.size() > 40 ? "<" + std::to_string(content.size()) + ">" : content) + "\n";
+    }
+    return text;
+}
+
+ZipTestArchive archive_with(std::vector<ZipTestEntry> entries) {
+    ZipTestArchive archive;
+    archive.entries = std::move(entries);
+    return archive;
+}
+
+ZipTestEntry forced(ZipTestEntry e, const std::function<void(ZipTestEntry&)>& change) {
+    change(e);
+    return e;
+}
+
+std::string letters(size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        s.push_back(static_cast<char>('a' + (i * 7 + i / 13) % 26));
+    }
+    return s;
+}
+
+struct ExtractCase {
+    const char* what;
+    std::function<std::string()> build;
+    bool result;
+    std::string calls; // onEntry arguments, "i/n " each
+    bool destination;  // the destination folder exists afterwards
+    Tree tree;         // everything below the destination afterwards
+};
+
+TEST(ExtractZip, Table) {
+    const std::string text = letters(100);
+    const ExtractCase cases[] = {
+        {"two files, one stored, one deflated",
+         [] {
+             return build_zip({zip_file("a.txt", "A", 0), zip_file("sub/b.txt", "Bee")});
+         },
+         true,
+         "1/2 2/2 ",
+         true,
+         {{"a.txt", "A"}, {"sub", "<dir>"}, {"sub\\b.txt", "Bee"}}},
+        {"zero entries", [] { return build_zip(std::vector<ZipTestEntry>{}); }, true, "", true, {}},
+        {"unsafe names are skipped and the ordinals jump",
+         [] {
+             return build_zip({zip_file("a.txt", "A"), zip_file("../x.txt", "X"),
+                               zip_file("c.txt", "C"), zip_file("a/./b.txt", "B"),
+                               zip_file("c:/x.txt", "X"), zip_file("/", ""),
+                               zip_file("d.txt", "D")});
+         },
+         true,
+         "1/7 3/7 7/7 ",
+         true,
+         {{"a.txt", "A"}, {"c.txt", "C"}, {"d.txt", "D"}}},
+        {"device names and names Windows would shorten are skipped",
+         [] {
+             return build_zip({zip_file("aux.js", "X"), zip_file("sub/CON", "X"),
+                               zip_file("lpt3.txt", "X"), zip_file("index.html.", "X"),
+                               zip_file("index.html ", "X"), zip_file("...", "X"),
+                               zip_file("dir./f", "X"), zip_file("index.html", "I")});
+         },
+         true,
+         "8/8 ",
+         true,
+         {{"index.html", "I"}}},
+        {"backslash and ./ names",
+         [] {
+             return build_zip({zip_file("\\sub\\file.txt", "S"), zip_file("./a.txt", "A")});
+         },
+         true,
+         "1/2 2/2 ",
+         true,
+         {{"a.txt", "A"}, {"sub", "<dir>"}, {"sub\\file.txt", "S"}}},
+        {"directory entries count as processed entries; their data is ignored",
+         [] {
+             return build_zip({zip_folder("assets/"),
+                               forced(zip_folder("img\\"), [](ZipTestEntry& e) { e.data = "zz"; }),
+                               zip_folder("deep/er/")});
+         },
+         true,
+         "1/3 2/3 3/3 ",
+         true,
+         {{"assets", "<dir>"}, {"img", "<dir>"}, {"deep", "<dir>"}, {"deep\\er", "<dir>"}}},
+        {"a deflated stream shorter than announced is written as produced",
+         [text] {
+             return build_zip({forced(zip_file("s.txt", text.substr(0, 90)),
+                                      [](ZipTestEntry& e) { e.uncompressedSize = 100; })});
+         },
+         true,
+         "1/1 ",
+         true,
+         {{"s.txt", text.substr(0, 90)}}},
+        {"a zero-size deflated entry becomes an empty file whatever its data",
+         [] {
+             return build_zip(
+                 {forced(zip_file("e.txt", ""), [](ZipTestEntry& e) { e.data = "not deflate"; })});
+         },
+         true,
+         "1/1 ",
+         true,
+         {{"e.txt", ""}}},
+        {"a 65,535-byte comment",
+         [] {
+             ZipTestArchive a = archive_with({zip_file("a.txt", "A")});
+             a.comment = std::string(65535, '#');
+             return build_zip(a);
+         },
+         true,
+         "1/1 ",
+         true,
+         {{"a.txt", "A"}}},
+        {"records sharing one local entry each write it",
+         [] {
+             ZipTestArchive a = archive_with({zip_file("one.txt", "shared")});
+             for (const char* name : {"two.txt", "three.txt"}) {
+                 ZipTestEntry e = zip_file(name, "shared");
+                 e.shareLocalOf = 0;
+                 a.entries.push_back(e);
+             }
+             return build_zip(a);
+         },
+         true,
+         "1/3 2/3 3/3 ",
+         true,
+         {{"one.txt", "shared"}, {"two.txt", "shared"}, {"three.txt", "shared"}}},
+        // Failures: what was written before the failing entry stays.
+        {"21 bytes",
+         [] { return build_zip({zip_file("a.txt", "A")}).substr(0, 21); },
+         false,
+         "",
+         false,
+         {}},
+        {"a byte after the end record",
+         [] {
+             ZipTestArchive a = archive_with({zip_file("a.txt", "A")});
+             a.trailing = "!";
+             return build_zip(a);
+         },
+         false,
+         "",
+         false,
+         {}},
+        {"the central directory overlaps the end record",
+         [] {
+             ZipTestArchive a = archive_with({zip_file("a.txt", "A")});
+             a.directorySize = 46 + 5 + 1;
+             return build_zip(a);
+         },
+         false,
+         "",
+         false,
+         {}},
+        {"stored sizes 10 and 12",
+         [] {
+             return build_zip({zip_file("first.txt", "1"),
+                               forced(zip_file("b.txt", "0123456789", 0),
+                                      [](ZipTestEntry& e) { e.uncompressedSize = 12; }),
+                               zip_file("after.txt", "2")});
+         },
+         false,
+         "1/3 ",
+         true,
+         {{"first.txt", "1"}}},
+        {"a deflated stream longer than announced",
+         [text] {
+             return build_zip({zip_file("first.txt", "1"),
+                               forced(zip_file("s.txt", text),
+                                      [](ZipTestEntry& e) { e.uncompressedSize = 90; })});
+         },
+         false,
+         "1/2 ",
+         true,
+         {{"first.txt", "1"}}},
+        {"method 12",
+         [] {
+             return build_zip({zip_file("first.txt", "1"), zip_file("b.bz2", "x", 12)});
+         },
+         false,
+         "1/2 ",
+         true,
+         {{"first.txt", "1"}}},
+        {"method 14",
+         [] {
+             return build_zip({zip_file("first.txt", "1"), zip_file("b.lzma", "x", 14)});
+         },
+         false,
+         "1/2 ",
+         true,
+         {{"first.txt", "1"}}},
+        {"a damaged CRC-32 of a deflated entry",
+         [] {
+             return build_zip(
+                 {zip_file("first.txt", "1"),
+                  forced(zip_file("b.txt", "bytes"), [](ZipTestEntry& e) { e.crc = 0xDEADBEEF; })});
+         },
+         false,
+         "1/2 ",
+         true,
+         {{"first.txt", "1"}}},
+        {"a damaged CRC-32 of a stored entry",
+         [] {
+             return build_zip(
+                 {zip_file("first.txt", "1"), forced(zip_file("b.txt", "bytes", 0),
+                                                     [](ZipTestEntry& e) { e.crc = 0xDEADBEEF; })});
+         },
+         false,
+         "1/2 ",
+         true,
+         {{"first.txt", "1"}}},
+        {"a name with * cannot be created",
+         [] {
+             return build_zip({zip_file("first.txt", "1"), zip_file("a*b.txt", "x")});
+         },
+         false,
+         "1/2 ",
+         true,
+         {{"first.txt", "1"}}},
+        {"a name with ? cannot be created",
+         [] {
+             return build_zip({zip_file("first.txt", "1"), zip_file("what?.txt", "x")});
+         },
+         false,
+         "1/2 ",
+         true,
+         {{"first.txt", "1"}}},
+        {"compressed size 0xFFFFFFFF",
+         [] {
+             return build_zip({zip_file("first.txt", "1"),
+                               forced(zip_file("b.txt", "x", 0), [](ZipTestEntry& e) {
+                                   e.compressedSize = 0xFFFFFFFFu;
+                                   e.uncompressedSize = 0xFFFFFFFFu;
+                               })});
+         },
+         false,
+         "1/2 ",
+         true,
+         {{"first.txt", "1"}}},
+        {"uncompressed size 0xFFFFFFFF on a deflated entry",
+         [] {
+             return build_zip({forced(zip_file("b.txt", "x"),
+                                      [](ZipTestEntry& e) { e.uncompressedSize = 0xFFFFFFFFu; })});
+         },
+         false,
+         "",
+         true,
+         {}},
+        {"more entries counted than records present",
+         [] {
+             ZipTestArchive a = archive_with({zip_file("a.txt", "A"), zip_file("b.txt", "B")});
+             a.entryCount = 3;
+             return build_zip(a);
+         },
+         false,
+         "1/3 2/3 ",
+         true,
+         {{"a.txt", "A"}, {"b.txt", "B"}}},
+        {"a name length running past the directory",
+         [] {
+             ZipTestLayout layout;
+             std::string z =
+                 build_zip(archive_with({zip_file("a.txt", "A"), zip_file("b.txt", "B")}), &layout);
+             poke16(z, layout.centralOffsets[1] + 28, 200);
+             return z;
+         },
+         false,
+         "1/2 ",
+         true,
+         {{"a.txt", "A"}}},
+        {"a local header offset past the end",
+         [] {
+             return build_zip({zip_file("a.txt", "A"),
+                               forced(zip_file("b.txt", "B"),
+                                      [](ZipTestEntry& e) { e.localHeaderOffset = 0x00FFFFFF; })});
+         },
+         false,
+         "1/2 ",
+         true,
+         {{"a.txt", "A"}}},
+        {"a local header offset of a skipped entry is never checked",
+         [] {
+             return build_zip({forced(zip_file("../b.txt", "B"),
+                                      [](ZipTestEntry& e) { e.localHeaderOffset = 0x00FFFFFF; }),
+                               zip_file("a.txt", "A")});
+         },
+         true,
+         "2/2 ",
+         true,
+         {{"a.txt", "A"}}},
+        {"a file entry after a file of the same folder name",
+         [] {
+             return build_zip({zip_file("x", "file"), zip_file("x/y.txt", "Y")});
+         },
+         false,
+         "1/2 ",
+         true,
+         {{"x", "file"}}},
+    };
+    for (const ExtractCase& c : cases) {
+        TempFolder temp;
+        const std::wstring destination = temp / L"dest";
+        const std::string archive = c.build();
+        std::string calls;
+        const bool ok = extract_zip(reinterpret_cast<const uint8_t*>(archive.data()),
+                                    archive.size(), destination, [&](uint64_t i, uint64_t n) {
+                                        calls += std::to_string(i) + "/" + std::to_string(n) + " ";
+                                    });
+        EXPECT_EQ(ok, c.result) << c.what;
+        EXPECT_EQ(calls, c.calls) << c.what;
+        EXPECT_EQ(is_directory(destination), c.destination) << c.what;
+        EXPECT_EQ(text_of(tree_of(destination)), text_of(c.tree)) << c.what;
+        // Nothing lands beside the destination.
+        Tree whole;
+        if (c.destination) {
+            whole["dest"] = "<dir>";
+        }
+        for (const auto& [path, content] : c.tree) {
+            whole["dest\\" + path] = content;
+        }
+        EXPECT_EQ(text_of(tree_of(temp.path())), text_of(whole)) << c.what;
+    }
+}
+
+TEST(ExtractZip, ReplacesFilesAndKeepsOthers) {
+    TempFolder temp;
+    write_file(temp / L"old.txt", "old");
+    write_file(temp / L"a.txt", "previous content that is longer");
+    const std::string archive = build_zip({zip_file("a.txt", "new")});
+    EXPECT_TRUE(extract_zip(reinterpret_cast<const uint8_t*>(archive.data()), archive.size(),
+                            temp.path(), nullptr));
+    EXPECT_EQ(text_of(tree_of(temp.path())), "a.txt=new\nold.txt=old\n");
+}
+
+TEST(ExtractZip, DestinationThatIsAFileFails) {
+    TempFolder temp;
+    write_file(temp / L"dest", "a file");
+    const std::string archive = build_zip({zip_file("a.txt", "A")});
+    EXPECT_FALSE(extract_zip(reinterpret_cast<const uint8_t*>(archive.data()), archive.size(),
+                             temp / L"dest", nullptr));
+    EXPECT_EQ(text_of(tree_of(temp.path())), "dest=a file\n");
+}
+
+TEST(ExtractZip, LargeEntriesAndUtf8Names) {
+    TempFolder temp;
+    const std::string big = letters(3 << 20);
+    const std::string archive =
+        build_zip({zip_file("module.wasm", big), zip_file("raw.bin", big, 0),
+                   zip_file("\xC3\xA9t\xC3\xA9/\xE2\x82\xAC.txt", "euro")});
+    EXPECT_TRUE(extract_zip(reinterpret_cast<const uint8_t*>(archive.data()), archive.size(),
+                            temp.path(), nullptr));
+    EXPECT_EQ(read_file_or(temp / L"module.wasm"), big);
+    EXPECT_EQ(read_file_or(temp / L"raw.bin"), big);
+    EXPECT_EQ(read_file_or(temp / L"\u00E9t\u00E9\\\u20AC.txt"), "euro");
+}
+
+} // namespace

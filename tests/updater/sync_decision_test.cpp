@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "updater/bundle_stamp.h"
+#include "updater/sync_decision.h"
+
+using winpatch::SyncAction;
+using winpatch::SyncFacts;
+
+namespace {
+
+SyncFacts good_install() {
+    SyncFacts facts;
+    facts.distIsFolder = true;
+    facts.indexIsFile = true;
+    facts.complete = true;
+    facts.embeddedVersion = 1003;
+    facts.installedVersion = 1003;
+    facts.stampRead = true;
+    facts.stampFileText = "5700000:0a1b2c3d";
+    facts.bundleStamp = "5700000:0a1b2c3d";
+    return facts;
+}
+
+} // namespace
+
+TEST(DecideSync, Table) {
+    struct Case {
+        const char* what;
+        void (*change)(SyncFacts&);
+        SyncAction expected;
+    } cases[] = {
+        {"unchanged", [](SyncFacts&) {}, SyncAction::keep},
+        {"no folder", [](SyncFacts& f) { f.distIsFolder = false; }, SyncAction::install},
+        {"no index", [](SyncFacts& f) { f.indexIsFile = false; }, SyncAction::install},
+        {"incomplete", [](SyncFacts& f) { f.complete = false; }, SyncAction::install},
+        {"incomplete and newer",
+         [](SyncFacts& f) {
+             f.complete = false;
+             f.installedVersion = 2000;
+         },
+         SyncAction::install},
+        {"embedded newer", [](SyncFacts& f) { f.installedVersion = 1002; }, SyncAction::install},
+        {"installed has no version", [](SyncFacts& f) { f.installedVersion = 0; },
+         SyncAction::install},
+        {"installed newer, no stamp",
+         [](SyncFacts& f) {
+             f.installedVersion = 1004;
+             f.stampRead = false;
+             f.stampFileText.clear();
+         },
+         SyncAction::keep},
+        {"installed newer, other stamp",
+         [](SyncFacts& f) {
+             f.installedVersion = 1004;
+             f.stampFileText = "1:00000000";
+         },
+         SyncAction::keep},
+        {"stamp with CR LF and spaces", [](SyncFacts& f) { f.stampFileText = " 5700000:0a1b2c3d\r\n"; },
+         SyncAction::keep},
+        {"stamp missing", [](SyncFacts& f) { f.stampRead = false; }, SyncAction::install},
+        {"other bytes", [](SyncFacts& f) { f.bundleStamp = "5700001:0a1b2c3d"; },
+         SyncAction::install},
+        {"stamp upper case", [](SyncFacts& f) { f.stampFileText = "5700000:0A1B2C3D"; },
+         SyncAction::install},
+        {"negative versions compare signed",
+         [](SyncFacts& f) {
+             f.embeddedVersion = -1;
+             f.installedVersion = 0;
+         },
+         SyncAction::keep},
+    };
+    for (const Case& c : cases) {
+        SyncFacts facts = good_install();
+        c.change(facts);
+        EXPECT_EQ(winpatch::decide_sync(facts), c.expected) << c.what;
+    }
+}
+
+TEST(EmbeddedVersion, Table) {
+    EXPECT_EQ(winpatch::embedded_version(false, ""), 1000);
+    EXPECT_EQ(winpatch::embedded_version(true, "1003\n"), 1003);
+    EXPECT_EQ(winpatch::embedded_version(true, "release 2.0"), 2);
+    EXPECT_EQ(winpatch::embedded_version(true, "none"), 1000);
+    EXPECT_EQ(winpatch::embedded_version(true, "12345678901"), 123456789);
+    EXPECT_EQ(winpatch::embedded_version(true, "0"), 0);
+}
+
+TEST(BundleStamp, FormatAndPieces) {
+    EXPECT_EQ(winpatch::bundle_stamp(nullptr, 0), "0:00000000");
+    const std::string check = "123456789";
+    EXPECT_EQ(winpatch::bundle_stamp(reinterpret_cast<const uint8_t*>(check.data()), check.size()),
+              "9:cbf43926");
+    const std::string small = "a";
+    EXPECT_EQ(winpatch::bundle_stamp(reinterpret_cast<const uint8_t*>(small.data()), 1),
+              "1:e8b7be43");
+    // Across the 16 MiB piece boundary the stamp equals one CRC over the whole run.
+    std::vector<uint8_t> big(16777216 + 5);
+    for (size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<uint8_t>(i * 31 + (i >> 12));
+    }
+    uint32_t whole = 0xffffffffu;
+    for (const uint8_t byte : big) {
+        whole ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            whole = (whole >> 1) ^ (0xedb88320u & (0u - (whole & 1u)));
+        }
+    }
+    whole ^= 0xffffffffu;
+    EXPECT_EQ(winpatch::archive_crc32(big.data(), big.size()), whole);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "16777221:%08x", whole);
+    EXPECT_EQ(winpatch::bundle_stamp(big.data(), big.size()), expected);
+}

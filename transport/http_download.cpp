@@ -1,0 +1,156 @@
+#include "transport/http_download.h"
+
+#include <windows.h>
+#include <winhttp.h>
+
+#include <memory>
+
+#include "app/scoped_handle.h"
+#include "transport/http_url.h"
+
+namespace {
+
+constexpr DWORD readChunkBytes = 65536;
+constexpr DWORD progressIntervalMs = 60;
+
+struct InternetTraits {
+    using Handle = HINTERNET;
+    static Handle invalid() { return nullptr; }
+    static bool valid(Handle h) { return h != nullptr; }
+    static void close(Handle h) { WinHttpCloseHandle(h); }
+};
+using ScopedInternet = ScopedHandle<InternetTraits>;
+
+#ifndef WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3
+#define WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3 0x00002000
+#endif
+
+// TLS 1.0 and 1.1 are never offered. Systems whose WinHTTP predates TLS 1.3 refuse the combined
+// value, so TLS 1.2 alone is the fallback.
+void restrict_protocols(HINTERNET session) {
+    DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
+    if (!WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
+        protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
+        WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
+    }
+}
+
+// Digits up to the first non-digit; 0 when the header is absent.
+uint64_t content_length(HINTERNET request, bool& present) {
+    wchar_t text[64] = {}; // 128 bytes
+    DWORD size = sizeof text;
+    present =
+        WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX,
+                            text, &size, WINHTTP_NO_HEADER_INDEX) != FALSE;
+    uint64_t value = 0;
+    for (const wchar_t* p = text; present && *p >= L'0' && *p <= L'9'; ++p) {
+        value = value * 10 + static_cast<uint64_t>(*p - L'0');
+    }
+    return value;
+}
+
+bool read_body(HINTERNET request, std::string* body, HANDLE file, uint64_t expected,
+               bool lengthKnown, const ProgressFn& onProgress,
+               const std::atomic<bool>* cancelFlag) {
+    const std::unique_ptr<char[]> buffer(new char[readChunkBytes]);
+    uint64_t received = 0;
+    DWORD lastReport = 0;
+    while (true) {
+        if (cancelFlag != nullptr && cancelFlag->load()) {
+            return false;
+        }
+        DWORD available = 0;
+        if (!WinHttpQueryDataAvailable(request, &available)) {
+            return false;
+        }
+        if (available == 0) {
+            break;
+        }
+        DWORD got = 0;
+        if (!WinHttpReadData(request, buffer.get(),
+                             available < readChunkBytes ? available : readChunkBytes, &got)) {
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        if (body != nullptr) {
+            if (body->size() + got > maxHttpBodyBytes) {
+                return false;
+            }
+            body->append(buffer.get(), got);
+        }
+        if (file != INVALID_HANDLE_VALUE) {
+            DWORD written = 0;
+            if (!WriteFile(file, buffer.get(), got, &written, nullptr) || written != got) {
+                return false;
+            }
+        }
+        received += got;
+        const DWORD now = GetTickCount();
+        if (onProgress && (now - lastReport >= progressIntervalMs || received == expected)) {
+            lastReport = now;
+            onProgress(received, expected);
+        }
+    }
+    // A connection that ends before the announced length is a truncated body, not a whole one.
+    return !lengthKnown || received == expected;
+}
+
+} // namespace
+
+bool http_download(const std::string& url, int32_t resolveConnectTimeoutMs,
+                   int32_t sendReceiveTimeoutMs, std::string* body, const std::wstring* targetPath,
+                   const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag) {
+    HttpUrl parts;
+    if (!parse_http_url(url, parts) || !parts.secure) {
+        return false;
+    }
+    // Certificate and host-name checks stay at WinHTTP's defaults: nothing here relaxes them.
+    ScopedInternet session(WinHttpOpen(L"VarnholtDesktop/1.0", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                                       WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    if (!session) {
+        return false;
+    }
+    restrict_protocols(session.get());
+    WinHttpSetTimeouts(session.get(), resolveConnectTimeoutMs, resolveConnectTimeoutMs,
+                       sendReceiveTimeoutMs, sendReceiveTimeoutMs);
+    ScopedInternet connection(WinHttpConnect(session.get(), parts.host.c_str(), parts.port, 0));
+    if (!connection) {
+        return false;
+    }
+    ScopedInternet request(WinHttpOpenRequest(connection.get(), L"GET", parts.path.c_str(), nullptr,
+                                              WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                              WINHTTP_FLAG_REFRESH | WINHTTP_FLAG_SECURE));
+    if (!request) {
+        return false;
+    }
+    WinHttpAddRequestHeaders(request.get(), L"Cache-Control: no-cache\r\nPragma: no-cache\r\n",
+                             static_cast<DWORD>(-1), WINHTTP_ADDREQ_FLAG_ADD);
+    if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                            WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+        !WinHttpReceiveResponse(request.get(), nullptr)) {
+        return false;
+    }
+    DWORD status = 0;
+    DWORD statusSize = sizeof status;
+    WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                        WINHTTP_HEADER_NAME_BY_INDEX, &status, &statusSize,
+                        WINHTTP_NO_HEADER_INDEX);
+    if (status < 200 || status > 299) {
+        return false;
+    }
+    bool lengthKnown = false;
+    const uint64_t expected = content_length(request.get(), lengthKnown);
+    ScopedFile file;
+    if (targetPath != nullptr) {
+        file.reset(CreateFileW(targetPath->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) {
+            return false;
+        }
+    }
+    const HANDLE fileHandle = targetPath != nullptr ? file.get() : INVALID_HANDLE_VALUE;
+    return read_body(request.get(), body, fileHandle, expected, lengthKnown, onProgress,
+                     cancelFlag);
+}

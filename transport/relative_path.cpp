@@ -1,0 +1,81 @@
+#include "transport/relative_path.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+char upper_ascii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool equals_upper(std::string_view text, std::string_view upper) {
+    return text.size() == upper.size() &&
+           std::equal(text.begin(), text.end(), upper.begin(),
+                      [](char a, char b) { return upper_ascii(a) == b; });
+}
+
+// Windows opens a device for these names in every folder, whatever extension follows them
+// ("aux.js" is the AUX device, not a file).
+bool is_reserved_device_name(std::string_view segment) {
+    const std::string_view stem = segment.substr(0, segment.find('.'));
+    for (std::string_view name : {"CON", "PRN", "AUX", "NUL"}) {
+        if (equals_upper(stem, name)) {
+            return true;
+        }
+    }
+    if (stem.size() == 4 && stem[3] >= '1' && stem[3] <= '9') {
+        const std::string_view base = stem.substr(0, 3);
+        return equals_upper(base, "COM") || equals_upper(base, "LPT");
+    }
+    return false;
+}
+
+bool is_unsafe_segment(std::string_view segment) {
+    if (segment.empty()) {
+        return false;
+    }
+    // "." and ".." walk the tree; a trailing dot or space is dropped by Windows when it opens the
+    // file, so "index.html." would silently become "index.html".
+    const char last = segment.back();
+    return last == '.' || last == ' ' || is_reserved_device_name(segment);
+}
+
+} // namespace
+
+bool sanitize_relative_path(std::string& path) {
+    if (path.empty()) {
+        return false;
+    }
+    for (char& c : path) {
+        if (c == '\\') {
+            c = '/';
+        } else if (c == '\0') {
+            return false;
+        }
+    }
+    const size_t firstKept = path.find_first_not_of('/');
+    if (firstKept == std::string::npos) {
+        return false;
+    }
+    path.erase(0, firstKept);
+    size_t dotSlashes = 0;
+    while (path.size() - dotSlashes >= 2 && path.compare(dotSlashes, 2, "./") == 0) {
+        dotSlashes += 2;
+    }
+    path.erase(0, dotSlashes);
+    if (path.empty() || path.find(':') != std::string::npos) {
+        return false;
+    }
+    std::string_view rest = path;
+    while (true) {
+        const size_t slash = rest.find('/');
+        if (is_unsafe_segment(rest.substr(0, slash))) {
+            return false;
+        }
+        if (slash == std::string_view::npos) {
+            return true;
+        }
+        rest.remove_prefix(slash + 1);
+    }
+}

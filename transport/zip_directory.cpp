@@ -1,0 +1,137 @@
+#include "transport/zip_directory.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "transport/relative_path.h"
+
+namespace {
+
+constexpr uint32_t endRecordSignature = 0x06054B50u;
+constexpr uint32_t centralHeaderSignature = 0x02014B50u;
+constexpr uint32_t localHeaderSignature = 0x04034B50u;
+constexpr uint64_t endRecordSize = 22;
+constexpr uint64_t centralHeaderSize = 46;
+constexpr uint64_t localHeaderSize = 30;
+constexpr uint64_t maxCommentLength = 0xFFFF;
+
+uint16_t read16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t read32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+struct EndRecord {
+    uint32_t entryCount = 0;
+    uint64_t directoryOffset = 0;
+    uint64_t directoryEnd = 0;
+};
+
+// The first record from the end whose comment reaches exactly the archive's end.
+bool find_end_record(const uint8_t* archive, uint64_t length, EndRecord& record) {
+    if (length < endRecordSize) {
+        return false;
+    }
+    const uint64_t lowest =
+        length > endRecordSize + maxCommentLength ? length - endRecordSize - maxCommentLength : 0;
+    for (uint64_t candidate = length - endRecordSize;; --candidate) {
+        const uint8_t* p = archive + candidate;
+        if (read32(p) == endRecordSignature &&
+            candidate + endRecordSize + read16(p + 20) == length) {
+            record.entryCount = read16(p + 10);
+            record.directoryOffset = read32(p + 16);
+            record.directoryEnd = record.directoryOffset + read32(p + 12);
+            return record.directoryEnd <= candidate;
+        }
+        if (candidate == lowest) {
+            return false;
+        }
+    }
+}
+
+} // namespace
+
+bool walk_zip_directory(const uint8_t* archive, uint64_t length,
+                        const std::function<bool(uint32_t count)>& onDirectory,
+                        const ZipVisitor& visit) {
+    EndRecord record;
+    if (!find_end_record(archive, length, record)) {
+        return false;
+    }
+    if (onDirectory && !onDirectory(record.entryCount)) {
+        return false;
+    }
+    uint64_t cursor = record.directoryOffset;
+    std::string normalised;
+    for (uint32_t ordinal = 1; ordinal <= record.entryCount; ++ordinal) {
+        if (cursor + centralHeaderSize > record.directoryEnd) {
+            return false;
+        }
+        const uint8_t* p = archive + cursor;
+        if (read32(p) != centralHeaderSignature) {
+            return false;
+        }
+        const uint16_t nameLength = read16(p + 28);
+        const uint64_t recordSize =
+            centralHeaderSize + nameLength + read16(p + 30) + read16(p + 32);
+        if (cursor + recordSize > record.directoryEnd) {
+            return false;
+        }
+        ZipEntry entry;
+        entry.method = read16(p + 10);
+        entry.crc32 = read32(p + 16);
+        entry.compressedSize = read32(p + 20);
+        entry.uncompressedSize = read32(p + 24);
+        entry.localHeaderOffset = read32(p + 42);
+        entry.name =
+            std::string_view(reinterpret_cast<const char*>(p + centralHeaderSize), nameLength);
+        entry.isDirectory =
+            !entry.name.empty() && (entry.name.back() == '/' || entry.name.back() == '\\');
+        normalised.assign(entry.name);
+        const bool accepted = sanitize_relative_path(normalised);
+        switch (visit(ordinal, record.entryCount, entry, normalised, accepted)) {
+        case ZipVisit::next:
+            break;
+        case ZipVisit::stop:
+            return true;
+        case ZipVisit::fail:
+            return false;
+        }
+        cursor += recordSize;
+    }
+    return true;
+}
+
+bool zip_entry_data(const uint8_t* archive, uint64_t length, const ZipEntry& entry,
+                    const uint8_t*& data) {
+    const uint64_t header = entry.localHeaderOffset;
+    if (header + localHeaderSize > length) {
+        return false;
+    }
+    const uint8_t* p = archive + header;
+    if (read32(p) != localHeaderSignature) {
+        return false;
+    }
+    const uint64_t start = header + localHeaderSize + read16(p + 26) + read16(p + 28);
+    if (start + entry.compressedSize > length) {
+        return false;
+    }
+    data = archive + start;
+    return true;
+}
+
+bool crc_matches(const ZipEntry& entry, const uint8_t* bytes, size_t length) {
+    // zlib's crc32 takes a 32-bit length: feed it in slices so any size is covered.
+    uLong crc = crc32(0L, Z_NULL, 0);
+    while (length > 0) {
+        const uInt slice = static_cast<uInt>(std::min<size_t>(length, 0x40000000u));
+        crc = crc32(crc, bytes, slice);
+        bytes += slice;
+        length -= slice;
+    }
+    return static_cast<uint32_t>(crc) == entry.crc32;
+}

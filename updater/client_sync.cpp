@@ -1,0 +1,126 @@
+#include "updater/client_sync.h"
+
+#include <windows.h>
+
+#include <cwchar>
+
+#include "app/file_util.h"
+#include "app/scoped_handle.h"
+#include "app/text_convert.h"
+#include "transport/zip_extract.h"
+#include "transport/zip_reader.h"
+#include "updater/bundle_stamp.h"
+#include "updater/server_manifest.h"
+#include "updater/server_manifest_files.h"
+#include "updater/sync_decision.h"
+
+namespace winpatch {
+
+namespace {
+
+bool is_fixed_script(const wchar_t* name) {
+    for (const wchar_t* fixed : {L"shell.js", L"gpu-diagnostics.js", L"asset-metrics.js"}) {
+        if (_wcsicmp(name, fixed) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True when some file (not folder) matches the pattern and passes the filter.
+template <typename Filter>
+bool any_file_matches(const std::wstring& pattern, Filter accept) {
+    WIN32_FIND_DATAW found;
+    ScopedFind find(FindFirstFileW(pattern.c_str(), &found));
+    if (!find) {
+        return false;
+    }
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && accept(found.cFileName)) {
+            return true;
+        }
+    } while (FindNextFileW(find.get(), &found));
+    return false;
+}
+
+void write_text(const std::wstring& path, const std::string& text) {
+    write_whole_file(path, text.data(), text.size());
+}
+
+// A process killed in the middle of an earlier install or update leaves its work folders behind.
+// A client that was moved aside but never replaced is put back first, so the decision below sees
+// it; then every leftover goes.
+void clean_interrupted_work(const std::wstring& dataRoot, const std::wstring& distDir) {
+    const std::wstring oldDir = join_path(dataRoot, L"\\dist_old");
+    if (!is_directory(distDir) && is_directory(oldDir)) {
+        MoveFileExW(oldDir.c_str(), distDir.c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+    delete_tree(oldDir);
+    delete_tree(join_path(dataRoot, L"\\dist_init"));
+    delete_tree(join_path(dataRoot, L"\\dist_staging"));
+    delete_tree(join_path(dataRoot, L"\\patch_download.zip"));
+}
+
+SyncFacts look_at(const uint8_t* archive, uint64_t length, const std::wstring& distDir) {
+    SyncFacts facts;
+    facts.distIsFolder = is_directory(distDir);
+    facts.indexIsFile = is_regular_file(join_path(distDir, L"\\index.html"));
+    facts.complete = facts.distIsFolder && facts.indexIsFile && is_client_complete(distDir);
+    std::string versionEntry;
+    const bool found = read_zip_entry(archive, length, "version.txt", versionEntry);
+    facts.embeddedVersion = embedded_version(found, versionEntry);
+    facts.installedVersion = read_client_version(distDir, 0);
+    facts.stampRead = read_whole_file(join_path(distDir, L"\\.bundled_stamp"), facts.stampFileText);
+    facts.bundleStamp = bundle_stamp(archive, length);
+    return facts;
+}
+
+void install(const uint8_t* archive, uint64_t length, const std::wstring& dataRoot,
+             const std::wstring& distDir, const SyncFacts& facts) {
+    const std::wstring staging = join_path(dataRoot, L"\\dist_init");
+    delete_tree(staging);
+    if (!extract_zip(archive, length, staging, ProgressFn())) {
+        return;
+    }
+    hoist_nested_dist(staging);
+    const std::wstring versionPath = join_path(staging, L"\\version.txt");
+    if (!is_regular_file(versionPath)) {
+        write_text(versionPath, version_file_text(facts.embeddedVersion));
+    }
+    write_text(join_path(staging, L"\\.bundled_stamp"), facts.bundleStamp);
+
+    // The installed client is renamed aside rather than deleted in place: a process killed
+    // half-way through a delete would leave a partial client that can still look complete.
+    const std::wstring oldDir = join_path(dataRoot, L"\\dist_old");
+    delete_tree(oldDir);
+    if (is_directory(distDir) &&
+        !MoveFileExW(distDir.c_str(), oldDir.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        delete_tree(distDir);
+    }
+    if (!MoveFileExW(staging.c_str(), distDir.c_str(), MOVEFILE_REPLACE_EXISTING) &&
+        !is_directory(distDir) && is_directory(oldDir)) {
+        MoveFileExW(oldDir.c_str(), distDir.c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+    delete_tree(oldDir);
+}
+
+} // namespace
+
+bool is_client_complete(const std::wstring& folder) {
+    if (!any_file_matches(join_path(folder, L"\\*.wasm"), [](const wchar_t*) { return true; })) {
+        return false;
+    }
+    return any_file_matches(join_path(folder, L"\\*.js"),
+                            [](const wchar_t* name) { return !is_fixed_script(name); });
+}
+
+void sync_embedded_client(const uint8_t* archive, uint64_t length, const std::wstring& dataRoot,
+                          const std::wstring& distDir) {
+    clean_interrupted_work(dataRoot, distDir);
+    const SyncFacts facts = look_at(archive, length, distDir);
+    if (decide_sync(facts) == SyncAction::install) {
+        install(archive, length, dataRoot, distDir, facts);
+    }
+}
+
+} // namespace winpatch

@@ -1,0 +1,12 @@
+(async () => {
+  try {
+    if (globalThis.caches) {
+      const names = await globalThis.caches.keys();
+      for (const name of names) {
+        try {
+          await globalThis.caches.delete(name);
+        } catch (e) {}
+      }
+    }
+  } catch (e) {}
+})();
