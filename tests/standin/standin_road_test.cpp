@@ -9,6 +9,21 @@
 
 namespace {
 
+// The colour the child window paints at (x, y), read through WM_PRINTCLIENT.
+COLORREF pixel_of(HWND view, int x, int y) {
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 800, 600);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    SendMessageW(view, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+    const COLORREF colour = GetPixel(memory, x, y);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return colour;
+}
+
 class TestResourceHandler final
     : public ComUnknownBase<ICoreWebView2WebResourceRequestedEventHandler,
                            &IID_ICoreWebView2WebResourceRequestedEventHandler> {
@@ -141,7 +156,11 @@ TEST(StandInRoad, SetupNavigationAndScenarioAsTheLauncherDrivesThem) {
     EXPECT_EQ(controller->add_AcceleratorKeyPressed(keys, &token), S_OK);
     controller->put_Bounds(RECT{10, 40, 410, 340});
     controller->put_IsVisible(TRUE);
+    HWND view = FindWindowExW(run.parent, nullptr, L"VarnholtStandInWebView", nullptr);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(pixel_of(view, 399, 299), RGB(11, 16, 24));  // the background until the first page
     ASSERT_EQ(webview->Navigate(L"http://play.example/index.html"), S_OK);
+    EXPECT_EQ(pixel_of(view, 399, 299), RGB(32, 160, 96));  // the stand-in's own fill
 
     ASSERT_TRUE(pump_until([&run]() { return run.has_line("scenario done"); }));
 
@@ -197,8 +216,6 @@ TEST(StandInRoad, SetupNavigationAndScenarioAsTheLauncherDrivesThem) {
     EXPECT_EQ(count_lines(lines, ".put_Handled 1"), 1);
 
     // The child window follows the bounds and visibility.
-    HWND view = FindWindowExW(run.parent, nullptr, L"VarnholtStandInWebView", nullptr);
-    ASSERT_NE(view, nullptr);
     RECT rect;
     GetWindowRect(view, &rect);
     MapWindowPoints(HWND_DESKTOP, run.parent, reinterpret_cast<POINT*>(&rect), 2);
