@@ -105,6 +105,12 @@ void play_step(SessionPtr session, size_t index) {
 
 }  // namespace
 
+void reset_event_numbers() {
+    requestCounter = 0;
+    messageCounter = 0;
+    keyCounter = 0;
+}
+
 bool filter_matches(const std::wstring& pattern, const std::wstring& uri) {
     // Iterative wildcard match with one backtrack point for the last star.
     size_t p = 0, u = 0, star = std::wstring::npos, mark = 0;

@@ -20,6 +20,9 @@ bool raise_accelerator_key(const SessionPtr& session, COREWEBVIEW2_KEY_EVENT_KIN
 // navigation, plays the scenario's steps.
 void after_navigation(const SessionPtr& session);
 
+// Starts the numbering of requests, messages and keys (and their output files) at 1 again.
+void reset_event_numbers();
+
 // True when uri matches a filter pattern, where * stands for any run of characters; letters
 // are compared without case.
 bool filter_matches(const std::wstring& pattern, const std::wstring& uri);

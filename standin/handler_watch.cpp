@@ -7,22 +7,23 @@
 namespace {
 
 using RefFn = ULONG(STDMETHODCALLTYPE*)(IUnknown*);
+using DeleteFn = void (*)(IUnknown*);
 
 // Entries copied around the address point: offset-to-top and type information before it, then
-// QueryInterface, AddRef, Release and the one Invoke of a callback interface.
+// QueryInterface, AddRef, Release, the one Invoke of a callback interface and, as GCC lays out a
+// class with a virtual destructor after them, the complete and the deleting destructor.
 constexpr int kBefore = 2;
-constexpr int kSlots = 4;
+constexpr int kSlots = 6;
+constexpr int kDeletingDestructor = 5;
 
 struct Watched {
     void** originalTable = nullptr;
     void** hookedTable = nullptr;
     std::string name;
-    long addRefs = 0;
-    long releases = 0;
 };
 
 std::map<IUnknown*, Watched> watched;
-std::map<void**, void**> hookedTables;  // original table -> its counting copy
+std::map<void**, void**> hookedTables;  // original table -> its copy with the hooks
 std::map<std::string, int> kindCounters;
 bool runtimeReleasing = false;
 
@@ -30,38 +31,22 @@ void**& table_of(IUnknown* object) {
     return *reinterpret_cast<void***>(object);
 }
 
-ULONG STDMETHODCALLTYPE counting_add_ref(IUnknown* self) {
+// Reached whenever the object deletes itself, whether its last Release was called through the
+// table or inlined by the compiler (the launcher's handler classes are final, so its own
+// Release calls are usually direct).
+void hooked_delete(IUnknown* self) {
     const auto it = watched.find(self);
     if (it == watched.end()) {
-        return 0;
+        return;
     }
-    ++it->second.addRefs;
-    return reinterpret_cast<RefFn>(it->second.originalTable[1])(self);
+    void** original = it->second.originalTable;
+    transcript_line("freed " + it->second.name + " by=" + (runtimeReleasing ? "runtime" : "launcher"));
+    watched.erase(it);
+    table_of(self) = original;
+    reinterpret_cast<DeleteFn>(original[kDeletingDestructor])(self);
 }
 
-ULONG STDMETHODCALLTYPE counting_release(IUnknown* self) {
-    const auto it = watched.find(self);
-    if (it == watched.end()) {
-        return 0;
-    }
-    Watched& w = it->second;
-    ++w.releases;
-    // The original Release may delete the object, and its destructor is found through the
-    // virtual table, which the short copy does not hold: put the original back for the call.
-    table_of(self) = w.originalTable;
-    const ULONG count = reinterpret_cast<RefFn>(w.originalTable[2])(self);
-    if (count == 0) {
-        transcript_line("freed " + w.name + " by=" + (runtimeReleasing ? "runtime" : "launcher") +
-                        " addrefs=" + std::to_string(w.addRefs) +
-                        " releases=" + std::to_string(w.releases));
-        watched.erase(it);
-    } else {
-        table_of(self) = w.hookedTable;
-    }
-    return count;
-}
-
-void** counting_table_for(void** original) {
+void** hooked_table_for(void** original) {
     const auto it = hookedTables.find(original);
     if (it != hookedTables.end()) {
         return it->second;
@@ -72,8 +57,7 @@ void** counting_table_for(void** original) {
         copy[i] = original[i - kBefore];
     }
     void** table = copy + kBefore;
-    table[1] = reinterpret_cast<void*>(&counting_add_ref);
-    table[2] = reinterpret_cast<void*>(&counting_release);
+    table[kDeletingDestructor] = reinterpret_cast<void*>(&hooked_delete);
     hookedTables[original] = table;
     return table;
 }
@@ -90,12 +74,16 @@ std::string watch_handler(IUnknown* handler, const char* kind) {
     }
     Watched w;
     w.originalTable = table_of(handler);
-    w.hookedTable = counting_table_for(w.originalTable);
+    w.hookedTable = hooked_table_for(w.originalTable);
     w.name = std::string(kind) + "#" + std::to_string(++kindCounters[kind]);
     table_of(handler) = w.hookedTable;
     const std::string name = w.name;
     watched[handler] = std::move(w);
     return name;
+}
+
+void reset_handler_numbers() {
+    kindCounters.clear();
 }
 
 void runtime_add_ref(IUnknown* handler) {

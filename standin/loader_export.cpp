@@ -2,12 +2,15 @@
 #include "standin/config.h"
 #include "standin/dispatcher.h"
 #include "standin/environment.h"
+#include "standin/events.h"
 #include "standin/handler_watch.h"
 
 extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
     PCWSTR browserExecutableFolder, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler) {
     config_load_from_environment();
+    reset_event_numbers();
+    reset_handler_numbers();
     const std::string name = watch_handler(environmentCreatedHandler, "EnvironmentCompleted");
     transcript_line("CreateCoreWebView2EnvironmentWithOptions browserExecutableFolder=" +
                     quoted(browserExecutableFolder) + " userDataFolder=" + quoted(userDataFolder) +

@@ -8,39 +8,30 @@
 
 namespace {
 
-HANDLE transcriptFile = INVALID_HANDLE_VALUE;
 std::wstring transcriptPath;
 
 }  // namespace
 
 void transcript_open_from_environment() {
-    const std::wstring path = environment_value(L"VARNHOLT_STANDIN_TRANSCRIPT");
-    if (path == transcriptPath && transcriptFile != INVALID_HANDLE_VALUE) {
-        return;
-    }
-    if (transcriptFile != INVALID_HANDLE_VALUE) {
-        CloseHandle(transcriptFile);
-        transcriptFile = INVALID_HANDLE_VALUE;
-    }
-    transcriptPath = path;
-    if (path.empty()) {
-        return;
-    }
-    // FILE_APPEND_DATA alone makes every WriteFile land at the end, and sharing lets the test
-    // read (and even delete) the file while it is open.
-    transcriptFile = CreateFileW(path.c_str(), FILE_APPEND_DATA,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    transcriptPath = environment_value(L"VARNHOLT_STANDIN_TRANSCRIPT");
 }
 
 void transcript_line(const std::string& line) {
-    if (transcriptFile == INVALID_HANDLE_VALUE) {
+    if (transcriptPath.empty()) {
+        return;
+    }
+    // Opened for each line, so nothing stays open between calls: a test may read, move or
+    // delete the file at any time. FILE_APPEND_DATA alone makes every write land at the end.
+    HANDLE file = CreateFileW(transcriptPath.c_str(), FILE_APPEND_DATA,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
         return;
     }
     const std::string text = line + "\n";
     DWORD written = 0;
-    WriteFile(transcriptFile, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    FlushFileBuffers(transcriptFile);
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
 }
 
 std::wstring environment_value(const wchar_t* name) {

@@ -7,11 +7,11 @@
 
 #include <string>
 
-// Opens (appending) the transcript named by the environment; without the variable lines are
-// dropped. Called at every environment creation, so a test process may switch files.
+// Takes the transcript's name from the environment; without the variable lines are dropped.
+// Called at every environment creation, so a test process may switch files.
 void transcript_open_from_environment();
 
-// Appends one line (the line end is added).
+// Appends one line (the line end is added) and closes the file again.
 void transcript_line(const std::string& line);
 
 // The value of an environment variable, empty when unset.

@@ -13,9 +13,7 @@ StandInSession* session_of(HWND window) {
     return reinterpret_cast<StandInSession*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-void paint(HWND window, StandInSession* session) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window, &ps);
+void paint(HWND window, HDC dc, StandInSession* session) {
     RECT client;
     GetClientRect(window, &client);
     COLORREF fill = kStandInFill;
@@ -38,7 +36,6 @@ void paint(HWND window, StandInSession* session) {
         DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect, DT_LEFT | DT_TOP | DT_NOPREFIX);
         SelectObject(dc, oldFont);
     }
-    EndPaint(window, &ps);
 }
 
 COREWEBVIEW2_KEY_EVENT_KIND kind_of(UINT message) {
@@ -53,8 +50,16 @@ COREWEBVIEW2_KEY_EVENT_KIND kind_of(UINT message) {
 LRESULT CALLBACK view_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     StandInSession* session = session_of(window);
     switch (message) {
-    case WM_PAINT:
-        paint(window, session);
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        paint(window, dc, session);
+        EndPaint(window, &ps);
+        return 0;
+    }
+    case WM_PRINTCLIENT:
+        // Lets a test read the picture without a shown window.
+        paint(window, reinterpret_cast<HDC>(wParam), session);
         return 0;
     case WM_ERASEBKGND:
         return 1;
