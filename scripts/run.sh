@@ -38,6 +38,16 @@ if [ ! -f "$WINEPREFIX/.ready" ]; then
     echo "creating the Wine prefix $WINEPREFIX (once)"
     wineboot -i </dev/null >"$run/wineboot.log" 2>&1 && touch "$WINEPREFIX/.ready"
 fi
+if [ -n "${headless:-}" ]; then
+    # No window manager on the private display: let the Windows windows draw their own frame.
+    for value in Managed Decorated; do
+        wine reg add 'HKCU\Software\Wine\X11 Driver' /v $value /t REG_SZ /d N /f >/dev/null 2>&1
+    done
+else
+    for value in Managed Decorated; do
+        wine reg delete 'HKCU\Software\Wine\X11 Driver' /v $value /f >/dev/null 2>&1 || true
+    done
+fi
 setsid wineserver -p </dev/null >/dev/null 2>&1 &
 
 # A certificate authority for this run, trusted in the run's prefix, and the patch server.
