@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """The real VarnholtDesktop.exe under Wine: the data folder, the start-up line of the log, the
-settings read at start, and the exit code given to the message loop's quit message."""
+settings read at start, and the exit code given to the message loop's quit message.
+
+The launcher runs from a private folder with the stand-in WebView2Loader.dll beside it, so that
+its road reaches the game view and waits there for the quit message the test posts."""
 import shutil
 import sys
 import unittest
@@ -9,10 +12,19 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "harness"))
 import winharness as wh  # noqa: E402
 
-EXE, POST_QUIT = sys.argv[1], sys.argv[2]
+EXE, POST_QUIT, STANDIN = Path(sys.argv[1]), sys.argv[2], Path(sys.argv[3])
 
 
 class Startup(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        folder = wh.artifacts_dir() / "launcher"
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir(parents=True)
+        cls.exe = folder / "VarnholtDesktop.exe"
+        shutil.copy2(EXE, cls.exe)
+        shutil.copy2(STANDIN / "WebView2Loader.dll", folder / "WebView2Loader.dll")
+
     def setUp(self):
         shutil.rmtree(wh.data_root(), ignore_errors=True)
 
@@ -20,10 +32,10 @@ class Startup(unittest.TestCase):
         if settings is not None:
             wh.data_root().mkdir(parents=True, exist_ok=True)
             (wh.data_root() / "window.ini").write_text(settings)
-        proc = wh.start(EXE, args)
+        proc = wh.start(self.exe, args, cwd=str(self.exe.parent))
         try:
-            wh.wait_for(lambda: "startup: dataRoot=" in wh.read_log(), 30,
-                        what="the start-up line")
+            wh.wait_for(lambda: "webview2: Navigate " in wh.read_log(), 60,
+                        what="the game view")
             # The main thread may not have its message queue yet: post until it takes the quit.
             wh.wait_for(lambda: wh.run(POST_QUIT, ["VarnholtDesktop.exe", str(quit_code)])
                         .returncode == 0, 20, interval=0.2, what="the launcher to take WM_QUIT")
