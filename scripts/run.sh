@@ -63,8 +63,8 @@ cat >"$run/routes.json" <<X
 {"/win/$(basename "$patch")": {"body_file": "server/win/$(basename "$patch")", "rate": $((size / 4 + 1))}}
 X
 python3 "$root/tests/harness/https_server.py" --pki "$run/pki" --root "$run/server" \
-    --routes "$run/routes.json" --port "$port" --log "$run/server.log" \
-    < <(sleep infinity) >"$run/server.out" 2>&1 &
+    --routes "$run/routes.json" --port "$port" --log "$run/server.log" --until-signal \
+    </dev/null >"$run/server.out" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do grep -q PORT "$run/server.out" 2>/dev/null && break; sleep 0.1; done
 echo "patch server: https://localhost:$port/win/patches.txt offers $(basename "$patch")"

@@ -309,6 +309,8 @@ def main():
     parser.add_argument("--log")
     parser.add_argument("--tls10", action="store_true")
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--until-signal", action="store_true",
+                        help="serve until SIGTERM or SIGINT, whatever stdin does")
     args = parser.parse_args()
     if args.tls10:
         server = Tls10Server(args.pki, args.root or ".", args.cert)
@@ -317,9 +319,11 @@ def main():
         server = HttpsServer(args.pki, args.cert, args.root, routes, args.log, args.port)
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
+    signal.signal(signal.SIGINT, lambda *_: stop.set())
     with server:
         print("PORT %d" % server.port, flush=True)
-        threading.Thread(target=lambda: (sys.stdin.read(), stop.set()), daemon=True).start()
+        if not args.until_signal:
+            threading.Thread(target=lambda: (sys.stdin.read(), stop.set()), daemon=True).start()
         stop.wait()
 
 
