@@ -7,10 +7,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${FUZZ_SECONDS:-60}
 "$root/scripts/build.sh" fuzz
-declare -A seeds=([fuzz_zip_walk]=zip_walk [fuzz_read_zip_entry]=read_zip_entry
-                  [fuzz_sanitize_path]=sanitize_path)
+# Every target is fuzz_<corpus>, its seeds in fuzz/corpus/<corpus>.
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_zip_walk fuzz_read_zip_entry fuzz_sanitize_path)
+if [ ${#targets[@]} -eq 0 ]; then
+    for seeds in "$root"/fuzz/corpus/*/; do
+        targets+=("fuzz_$(basename "$seeds")")
+    done
+fi
 mkdir -p "$root/build/fuzz/crashes"
 status=0
 for target in "${targets[@]}"; do
@@ -19,6 +22,6 @@ for target in "${targets[@]}"; do
     echo "== $target: ${seconds}s"
     "$root/build/fuzz/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
         -artifact_prefix="$root/build/fuzz/crashes/$target-" \
-        "$corpus" "$root/fuzz/corpus/${seeds[$target]}" || status=1
+        "$corpus" "$root/fuzz/corpus/${target#fuzz_}" || status=1
 done
 exit $status
