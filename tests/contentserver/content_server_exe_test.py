@@ -13,7 +13,6 @@ mark; that start plays every other request, and the menu command turns low-spec 
 Usage: content_server_exe_test.py <VarnholtDesktop.exe> <post_message.exe> <stand-in folder>"""
 import hashlib
 import json
-import os
 import re
 import shutil
 import sys
