@@ -4,6 +4,12 @@
 // The module's memory check holds every response (and so every stream) open while it measures,
 // as the web view does until it has read the body.
 //
+// The handler's own cost is measured over the test's environment object, whose responses only
+// hold the stream. The small file and the start page are measured once more with the stand-in
+// runtime's environment making the responses: it reads each body to its end when the response is
+// made, as a browser reads it later, so those rows include reading the bytes. The module is not
+// sent through the stand-in, which keeps every body it has read.
+//
 // Usage: content_server_bench.exe <dist.zip>
 #include <windows.h>
 #include <psapi.h>
@@ -18,6 +24,7 @@
 #include "app/text_convert.h"
 #include "tests/contentserver/web_request_fakes.h"
 #include "support/temp_folder.h"
+#include "tests/standin/standin_driver.h"
 #include "transport/zip_extract.h"
 #include "webview/handlers.h"
 
@@ -93,6 +100,27 @@ double read_whole_file_median(const std::wstring& path, int count, bool& allOk) 
     return median(times);
 }
 
+// The stand-in runtime's environment, made through its export with no transcript, output folder,
+// scenario or fail point; null when it cannot be had.
+ICoreWebView2Environment* standin_environment(const std::wstring& userDataFolder) {
+    for (const wchar_t* name : {L"VARNHOLT_STANDIN_TRANSCRIPT", L"VARNHOLT_STANDIN_OUT",
+                                L"VARNHOLT_STANDIN_SCENARIO", L"VARNHOLT_STANDIN_FAIL"}) {
+        SetEnvironmentVariableW(name, nullptr);
+    }
+    const CreateCoreWebView2EnvironmentWithOptionsFn create = standin_export();
+    if (create == nullptr) {
+        return nullptr;
+    }
+    Completion completion;
+    auto* handler = new TestEnvHandler(completion);
+    const HRESULT hr = create(nullptr, userDataFolder.c_str(), nullptr, handler);
+    handler->Release();
+    if (SUCCEEDED(hr)) {
+        pump_until([&completion]() { return completion.invoked > 0; });
+    }
+    return static_cast<ICoreWebView2Environment*>(completion.result);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,6 +159,12 @@ int main(int argc, char** argv) {
     std::string page;
     read_whole_file(app.distDir + L"\\index.html", page);
 
+    ICoreWebView2Environment* standin = standin_environment(tmp / L"webview2");
+    if (standin == nullptr) {
+        std::fprintf(stderr, "cannot create the stand-in runtime's environment\n");
+        return 1;
+    }
+
     auto* handler = new WebResourceHandler("play.varnholt.example");
     bool ok = true;
     // Warm the file cache and the code paths once.
@@ -138,14 +172,22 @@ int main(int argc, char** argv) {
     read_whole_file_median(smallFile, 50, ok);
 
     // Interleaved rounds so that drift in the machine's load falls on every case alike.
-    std::vector<double> small, start, peer;
+    std::vector<double> small, start, peer, smallStandin, startStandin;
     for (int round = 0; round < 10; ++round) {
+        app.environment = &environment;
         small.push_back(handler_median(handler, L"https://play.varnholt.example/shell.js",
                                        requestsPerCase / 10, ok));
         start.push_back(handler_median(handler, L"https://play.varnholt.example/",
                                        requestsPerCase / 10, ok));
         peer.push_back(read_whole_file_median(smallFile, requestsPerCase / 10, ok));
+        app.environment = standin;
+        smallStandin.push_back(handler_median(handler, L"https://play.varnholt.example/shell.js",
+                                              requestsPerCase / 10, ok));
+        startStandin.push_back(handler_median(handler, L"https://play.varnholt.example/",
+                                              requestsPerCase / 10, ok));
     }
+    app.environment = &environment;
+    standin->Release();
     const double smallUs = median(small);
     const double startUs = median(start);
     const double peerUs = median(peer);
@@ -191,6 +233,9 @@ int main(int argc, char** argv) {
                 page.size(), startUs);
     std::printf("module (game.wasm, %zu bytes), file stream:  median %8.1f us per request\n",
                 wasmBytes, median(wasmTimes));
+    std::printf("through the stand-in runtime (body read):     small file %8.1f us, start page "
+                "%8.1f us\n",
+                median(smallStandin), median(startStandin));
     std::printf("peer: read_whole_file of shell.js:             median %8.1f us\n", peerUs);
     std::printf("ratio small file / read_whole_file: %.2f\n", smallUs / peerUs);
     std::printf("ratio start page / read_whole_file: %.2f\n", startUs / peerUs);
