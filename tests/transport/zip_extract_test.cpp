@@ -18,36 +18,6 @@
 
 namespace {
 
-// Every file and folder below `folder`, as "relative\path" -> content ("<dir>" for folders).
-void list_tree(const std::wstring& folder, const std::string& prefix,
-               std::map<std::string, std::string>& out) {
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    do {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..") {
-            continue;
-        }
-        const std::string relative = prefix + wide_to_utf8(name);
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            out[relative] = "<dir>";
-            list_tree(folder + L"\\" + name, relative + "\\", out);
-        } else {
-            out[relative] = read_file_or(folder + L"\\" + name);
-        }
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
-}
-
-std::map<std::string, std::string> tree_of(const std::wstring& folder) {
-    std::map<std::string, std::string> out;
-    list_tree(folder, "", out);
-    return out;
-}
-
 using Tree = std::map<std::string, std::string>;
 
 std::string text_of(const Tree& tree) {
@@ -365,7 +335,7 @@ TEST(ExtractZip, Table) {
         EXPECT_EQ(ok, c.result) << c.what;
         EXPECT_EQ(calls, c.calls) << c.what;
         EXPECT_EQ(is_directory(destination), c.destination) << c.what;
-        EXPECT_EQ(text_of(tree_of(destination)), text_of(c.tree)) << c.what;
+        EXPECT_EQ(text_of(list_tree(destination)), text_of(c.tree)) << c.what;
         // Nothing lands beside the destination.
         Tree whole;
         if (c.destination) {
@@ -374,7 +344,7 @@ TEST(ExtractZip, Table) {
         for (const auto& [path, content] : c.tree) {
             whole["dest\\" + path] = content;
         }
-        EXPECT_EQ(text_of(tree_of(temp.path())), text_of(whole)) << c.what;
+        EXPECT_EQ(text_of(list_tree(temp.path())), text_of(whole)) << c.what;
     }
 }
 
@@ -385,7 +355,7 @@ TEST(ExtractZip, ReplacesFilesAndKeepsOthers) {
     const std::string archive = build_zip({zip_file("a.txt", "new")});
     EXPECT_TRUE(extract_zip(reinterpret_cast<const uint8_t*>(archive.data()), archive.size(),
                             temp.path(), nullptr));
-    EXPECT_EQ(text_of(tree_of(temp.path())), "a.txt=new\nold.txt=old\n");
+    EXPECT_EQ(text_of(list_tree(temp.path())), "a.txt=new\nold.txt=old\n");
 }
 
 TEST(ExtractZip, DestinationThatIsAFileFails) {
@@ -394,7 +364,7 @@ TEST(ExtractZip, DestinationThatIsAFileFails) {
     const std::string archive = build_zip({zip_file("a.txt", "A")});
     EXPECT_FALSE(extract_zip(reinterpret_cast<const uint8_t*>(archive.data()), archive.size(),
                              temp / L"dest", nullptr));
-    EXPECT_EQ(text_of(tree_of(temp.path())), "dest=a file\n");
+    EXPECT_EQ(text_of(list_tree(temp.path())), "dest=a file\n");
 }
 
 TEST(ExtractZip, LargeEntriesAndUtf8Names) {

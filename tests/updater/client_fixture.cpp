@@ -31,39 +31,6 @@ std::vector<ZipTestEntry> client_entries(const ClientSpec& spec) {
 
 std::string client_zip(const ClientSpec& spec) { return build_zip(client_entries(spec)); }
 
-namespace {
-
-void walk(const std::wstring& folder, const std::string& prefix,
-          std::map<std::string, std::string>& out) {
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    do {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..") {
-            continue;
-        }
-        const std::string relative = prefix + wide_to_utf8(name);
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            out[relative] = "<dir>";
-            walk(folder + L"\\" + name, relative + "\\", out);
-        } else {
-            out[relative] = read_file_or(folder + L"\\" + name);
-        }
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
-}
-
-} // namespace
-
-std::map<std::string, std::string> list_tree(const std::wstring& folder) {
-    std::map<std::string, std::string> out;
-    walk(folder, "", out);
-    return out;
-}
-
 std::vector<std::string> folder_names(const std::wstring& folder) {
     std::vector<std::string> names;
     for (const auto& [path, content] : list_tree(folder)) {

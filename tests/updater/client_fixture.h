@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
 #include "support/zip_writer.h"
 
 struct ClientSpec {
@@ -20,9 +21,6 @@ struct ClientSpec {
 // fixed scripts, a .wasm module, server.json and version.txt.
 std::vector<ZipTestEntry> client_entries(const ClientSpec& spec);
 std::string client_zip(const ClientSpec& spec);
-
-// Every file and folder below `folder` as "relative\path" -> content ("<dir>" for folders).
-std::map<std::string, std::string> list_tree(const std::wstring& folder);
 
 // Names of the entries directly in `folder`, sorted.
 std::vector<std::string> folder_names(const std::wstring& folder);
