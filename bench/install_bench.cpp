@@ -1,7 +1,9 @@
 // Under Wine: the embedded client sync's install path (extract into dist_init, stamp, swap) over
 // a client-sized archive, against the floor of any extractor there: the same files, inflated
 // beforehand, written from memory with write_whole_file. Also the install's peak memory above the
-// keep path's, against the largest entry. Run by scripts/bench.sh through the harness's wine-run.
+// keep path's, against the largest entry, and the whole keep path (stamp, version entry, the
+// folder checks and the two small reads) against CRC-32 alone over the same bytes. Run by
+// scripts/bench.sh.
 #include <windows.h>
 #include <psapi.h>
 
@@ -14,7 +16,9 @@
 #include "app/file_util.h"
 #include "app/text_convert.h"
 #include "client_archive.h"
+#include "transport/zip_extract.h"
 #include "transport/zip_reader.h"
+#include "updater/bundle_stamp.h"
 #include "updater/client_sync.h"
 
 namespace {
@@ -146,6 +150,25 @@ int wmain(int argc, wchar_t** argv) {
     delete_tree(plain);
     delete_tree(root);
 
+    // The extractor by itself, to tell its share of the install path from the sync's own.
+    double extract = 1e30;
+    for (int i = 0; i < rounds; ++i) {
+        delete_tree(plain);
+        const auto start = Clock::now();
+        extract_zip(bytes, archive.size(), plain, ProgressFn());
+        extract = std::min(extract, ms_since(start));
+    }
+    delete_tree(plain);
+
+    volatile uint32_t crcSink = 0;
+    double crcAlone = 1e30;
+    for (int i = 0; i < 30; ++i) {
+        const auto start = Clock::now();
+        crcSink = winpatch::archive_crc32(bytes, archive.size());
+        crcAlone = std::min(crcAlone, ms_since(start));
+    }
+    (void)crcSink;
+
     // What no writer of already-inflated files pays: inflating every entry in memory.
     double inflate = 1e30;
     for (int i = 0; i < rounds; ++i) {
@@ -161,10 +184,13 @@ int wmain(int argc, wchar_t** argv) {
                 entries.size(), largest / 1048576.0);
     std::printf("install path (extract + stamp + swap): %8.2f ms\n", install);
     std::printf("floor (write_whole_file of the inflated files): %8.2f ms\n", floor);
-    std::printf("keep path: %8.2f ms\n", keep);
+    std::printf("extract_zip alone: %8.2f ms\n", extract);
+    std::printf("keep path: %8.2f ms, CRC-32 alone: %8.2f ms, ratio keep/CRC: %.3f (goal <= 1.5)\n",
+                keep, crcAlone, keep / crcAlone);
     std::printf("inflate of every entry in memory: %8.2f ms\n", inflate);
-    std::printf("ratio install/floor: %.3f (goal <= 1.5); install/(floor + inflate): %.3f\n",
-                install / floor, install / (floor + inflate));
+    std::printf("ratio install/floor: %.3f (goal <= 1.5); install/(floor + inflate): %.3f; "
+                "install/extract_zip: %.3f\n",
+                install / floor, install / (floor + inflate), install / extract);
     std::printf("peak working set: keep %.1f MiB, install %.1f MiB: +%.1f MiB "
                 "(goal <= largest entry %.1f MiB + a few MiB)\n",
                 keepPeak, installPeak, installPeak - keepPeak, largest / 1048576.0);
