@@ -1,8 +1,9 @@
 // Runs the embedded client sync and run_auto_patch once in a process of its own, for the update
 // and crash tests driven from tests/updater/*.py.
 //   update_tool.exe <dataRoot> [--embedded <zip>] [--cancel-at N] [--kill-at N] [--cancel-on S]
-// Prints one "record" line per progress record that reached the sink, then "result updated|noop"
-// and "config <host> <realm> <patch_url>" (tab-separated, UTF-8). --cancel-at sets the cancel
+// Prints one "record" line per progress record that reached the sink, then "result updated|noop",
+// "config <host> <realm> <patch_url>" (tab-separated, UTF-8) and "tail_ms <n>", the milliseconds
+// from the last call of the sink (dropped records included) to the return of run_auto_patch. --cancel-at sets the cancel
 // flag while the Nth record is handled, and the sink drops later records as the worker's does;
 // --kill-at ends the process abruptly (exit code 99) on the Nth record; --cancel-on sets the flag
 // at the first record whose status starts with S.
@@ -65,7 +66,9 @@ int wmain(int argc, wchar_t** argv) {
 
     std::atomic<bool> cancel{false};
     int seen = 0;
+    ULONGLONG lastCall = GetTickCount64();
     const winpatch::ProgressSink sink = [&](const winpatch::ProgressInfo& r) {
+        lastCall = GetTickCount64();
         if (cancel.load()) {
             return;
         }
@@ -82,7 +85,9 @@ int wmain(int argc, wchar_t** argv) {
     };
     winpatch::ServerConfig config = winpatch::default_server_config();
     const bool updated = winpatch::run_auto_patch(dataRoot, distDir, &cancel, sink, config);
+    const ULONGLONG tail = GetTickCount64() - lastCall;
     out(std::string("result ") + (updated ? "updated" : "noop"));
     out("config\t" + config.server_host + "\t" + config.realm + "\t" + config.patch_url);
+    out("tail_ms " + std::to_string(tail));
     return 0;
 }
