@@ -109,7 +109,8 @@ class ToolRun:
                 self.tail_ms = int(line[len("tail_ms "):])
 
 
-def run_tool(tool, data_root, embedded=None, cancel_at=0, kill_at=0, cancel_on=None, timeout=60):
+def run_tool(tool, data_root, embedded=None, cancel_at=0, kill_at=0, cancel_on=None,
+             kill_when=None, timeout=60):
     args = [winharness.windows_path(data_root)]
     if embedded:
         args += ["--embedded", winharness.windows_path(embedded)]
@@ -119,6 +120,8 @@ def run_tool(tool, data_root, embedded=None, cancel_at=0, kill_at=0, cancel_on=N
         args += ["--cancel-on", cancel_on]
     if kill_at:
         args += ["--kill-at", str(kill_at)]
+    if kill_when:
+        args += ["--kill-when", kill_when]
     return ToolRun(winharness.run(tool, args, timeout=timeout))
 
 
