@@ -118,9 +118,16 @@ int wmain(int argc, wchar_t** argv) {
     const double keepPeak = child_peak(archivePath, root);
     DeleteFileW(archivePath.c_str());
 
-    const int rounds = 7;
+    // The contenders take turns within each round, so that a machine busy with other work slows
+    // them alike; each figure is the best of its rounds.
+    const int rounds = 15;
+    const std::wstring plain = scratch(L"plain");
     double install = 1e30;
     double keep = 1e30;
+    double floor = 1e30;
+    double extract = 1e30;
+    double crcAlone = 1e30;
+    volatile uint32_t crcSink = 0;
     for (int i = 0; i < rounds; ++i) {
         delete_tree(dist);
         auto start = Clock::now();
@@ -129,45 +136,33 @@ int wmain(int argc, wchar_t** argv) {
         start = Clock::now();
         winpatch::sync_embedded_client(bytes, archive.size(), root, dist);
         keep = std::min(keep, ms_since(start));
-    }
-    if (!is_regular_file(join_path(dist, L"\\index.html"))) {
-        std::printf("FAILED: nothing installed\n");
-        return 1;
-    }
+        start = Clock::now();
+        crcSink = winpatch::archive_crc32(bytes, archive.size());
+        crcAlone = std::min(crcAlone, ms_since(start));
 
-    double floor = 1e30;
-    const std::wstring plain = scratch(L"plain");
-    for (int i = 0; i < rounds; ++i) {
+        // The floor: the same files, already inflated, written from memory.
         delete_tree(plain);
-        const auto start = Clock::now();
+        start = Clock::now();
         for (const ZipTestEntry& e : entries) {
             std::wstring path = plain + L"\\" + utf8_to_wide(e.name);
             std::replace(path.begin(), path.end(), L'/', L'\\');
             write_whole_file(path, e.content.data(), e.content.size());
         }
         floor = std::min(floor, ms_since(start));
-    }
-    delete_tree(plain);
-    delete_tree(root);
 
-    // The extractor by itself, to tell its share of the install path from the sync's own.
-    double extract = 1e30;
-    for (int i = 0; i < rounds; ++i) {
+        // The extractor by itself, to tell its share of the install path from the sync's own.
         delete_tree(plain);
-        const auto start = Clock::now();
+        start = Clock::now();
         extract_zip(bytes, archive.size(), plain, ProgressFn());
         extract = std::min(extract, ms_since(start));
     }
-    delete_tree(plain);
-
-    volatile uint32_t crcSink = 0;
-    double crcAlone = 1e30;
-    for (int i = 0; i < 30; ++i) {
-        const auto start = Clock::now();
-        crcSink = winpatch::archive_crc32(bytes, archive.size());
-        crcAlone = std::min(crcAlone, ms_since(start));
-    }
     (void)crcSink;
+    delete_tree(plain);
+    if (!is_regular_file(join_path(dist, L"\\index.html"))) {
+        std::printf("FAILED: nothing installed\n");
+        return 1;
+    }
+    delete_tree(root);
 
     // What no writer of already-inflated files pays: inflating every entry in memory.
     double inflate = 1e30;
