@@ -1,7 +1,9 @@
 // Under Wine: the embedded client sync's install path (extract into dist_init, stamp, swap) over
 // a client-sized archive, against the floor of any extractor there: the same files, inflated
 // beforehand, written from memory with write_whole_file. Also the install's peak memory above the
-// keep path's, against the largest entry. Run by scripts/bench.sh through the harness's wine-run.
+// keep path's, against the largest entry, and the whole keep path (stamp, version entry, the
+// folder checks and the two small reads) against CRC-32 alone over the same bytes. Run by
+// scripts/bench.sh.
 #include <windows.h>
 #include <psapi.h>
 
@@ -14,7 +16,9 @@
 #include "app/file_util.h"
 #include "app/text_convert.h"
 #include "client_archive.h"
+#include "transport/zip_extract.h"
 #include "transport/zip_reader.h"
+#include "updater/bundle_stamp.h"
 #include "updater/client_sync.h"
 
 namespace {
@@ -114,9 +118,16 @@ int wmain(int argc, wchar_t** argv) {
     const double keepPeak = child_peak(archivePath, root);
     DeleteFileW(archivePath.c_str());
 
-    const int rounds = 7;
+    // The contenders take turns within each round, so that a machine busy with other work slows
+    // them alike; each figure is the best of its rounds.
+    const int rounds = 15;
+    const std::wstring plain = scratch(L"plain");
     double install = 1e30;
     double keep = 1e30;
+    double floor = 1e30;
+    double extract = 1e30;
+    double crcAlone = 1e30;
+    volatile uint32_t crcSink = 0;
     for (int i = 0; i < rounds; ++i) {
         delete_tree(dist);
         auto start = Clock::now();
@@ -125,25 +136,32 @@ int wmain(int argc, wchar_t** argv) {
         start = Clock::now();
         winpatch::sync_embedded_client(bytes, archive.size(), root, dist);
         keep = std::min(keep, ms_since(start));
-    }
-    if (!is_regular_file(join_path(dist, L"\\index.html"))) {
-        std::printf("FAILED: nothing installed\n");
-        return 1;
-    }
+        start = Clock::now();
+        crcSink = winpatch::archive_crc32(bytes, archive.size());
+        crcAlone = std::min(crcAlone, ms_since(start));
 
-    double floor = 1e30;
-    const std::wstring plain = scratch(L"plain");
-    for (int i = 0; i < rounds; ++i) {
+        // The floor: the same files, already inflated, written from memory.
         delete_tree(plain);
-        const auto start = Clock::now();
+        start = Clock::now();
         for (const ZipTestEntry& e : entries) {
             std::wstring path = plain + L"\\" + utf8_to_wide(e.name);
             std::replace(path.begin(), path.end(), L'/', L'\\');
             write_whole_file(path, e.content.data(), e.content.size());
         }
         floor = std::min(floor, ms_since(start));
+
+        // The extractor by itself, to tell its share of the install path from the sync's own.
+        delete_tree(plain);
+        start = Clock::now();
+        extract_zip(bytes, archive.size(), plain, ProgressFn());
+        extract = std::min(extract, ms_since(start));
     }
+    (void)crcSink;
     delete_tree(plain);
+    if (!is_regular_file(join_path(dist, L"\\index.html"))) {
+        std::printf("FAILED: nothing installed\n");
+        return 1;
+    }
     delete_tree(root);
 
     // What no writer of already-inflated files pays: inflating every entry in memory.
@@ -161,10 +179,13 @@ int wmain(int argc, wchar_t** argv) {
                 entries.size(), largest / 1048576.0);
     std::printf("install path (extract + stamp + swap): %8.2f ms\n", install);
     std::printf("floor (write_whole_file of the inflated files): %8.2f ms\n", floor);
-    std::printf("keep path: %8.2f ms\n", keep);
+    std::printf("extract_zip alone: %8.2f ms\n", extract);
+    std::printf("keep path: %8.2f ms, CRC-32 alone: %8.2f ms, ratio keep/CRC: %.3f (goal <= 1.5)\n",
+                keep, crcAlone, keep / crcAlone);
     std::printf("inflate of every entry in memory: %8.2f ms\n", inflate);
-    std::printf("ratio install/floor: %.3f (goal <= 1.5); install/(floor + inflate): %.3f\n",
-                install / floor, install / (floor + inflate));
+    std::printf("ratio install/floor: %.3f (goal <= 1.5); install/(floor + inflate): %.3f; "
+                "install/extract_zip: %.3f\n",
+                install / floor, install / (floor + inflate), install / extract);
     std::printf("peak working set: keep %.1f MiB, install %.1f MiB: +%.1f MiB "
                 "(goal <= largest entry %.1f MiB + a few MiB)\n",
                 keepPeak, installPeak, installPeak - keepPeak, largest / 1048576.0);

@@ -1,6 +1,7 @@
 // The embedded client sync's keep path over a client-sized archive (bundle stamp, the version.txt
 // entry, the decision) against zlib's CRC-32 alone over the same bytes, in the same run. The
-// keep path's few file-attribute queries and two small reads are Windows calls and are left out.
+// keep path's few file-attribute queries and two small reads are Windows calls and are left out
+// here; install_bench measures the whole keep path under Wine.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -8,7 +9,6 @@
 #include <vector>
 
 #include "client_archive.h"
-#include "transport/zip_reader.h"
 #include "updater/bundle_stamp.h"
 #include "updater/sync_decision.h"
 
@@ -40,9 +40,7 @@ int main() {
     const double keep = best_ms(30, [&] {
         winpatch::SyncFacts facts;
         facts.distIsFolder = facts.indexIsFile = facts.complete = true;
-        std::string version;
-        const bool found = read_zip_entry(bytes, archive.size(), "version.txt", version);
-        facts.embeddedVersion = winpatch::embedded_version(found, version);
+        facts.embeddedVersion = winpatch::archive_client_version(bytes, archive.size());
         facts.installedVersion = 1003;
         facts.stampRead = true;
         facts.stampFileText = installedStamp;

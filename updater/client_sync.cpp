@@ -8,7 +8,6 @@
 #include "app/scoped_handle.h"
 #include "app/text_convert.h"
 #include "transport/zip_extract.h"
-#include "transport/zip_reader.h"
 #include "updater/bundle_stamp.h"
 #include "updater/server_manifest.h"
 #include "updater/server_manifest_files.h"
@@ -66,9 +65,7 @@ SyncFacts look_at(const uint8_t* archive, uint64_t length, const std::wstring& d
     facts.distIsFolder = is_directory(distDir);
     facts.indexIsFile = is_regular_file(join_path(distDir, L"\\index.html"));
     facts.complete = facts.distIsFolder && facts.indexIsFile && is_client_complete(distDir);
-    std::string versionEntry;
-    const bool found = read_zip_entry(archive, length, "version.txt", versionEntry);
-    facts.embeddedVersion = embedded_version(found, versionEntry);
+    facts.embeddedVersion = archive_client_version(archive, length);
     facts.installedVersion = read_client_version(distDir, 0);
     facts.stampRead = read_whole_file(join_path(distDir, L"\\.bundled_stamp"), facts.stampFileText);
     facts.bundleStamp = bundle_stamp(archive, length);

@@ -1,6 +1,7 @@
 #include "updater/sync_decision.h"
 
 #include "app/text_util.h"
+#include "transport/zip_reader.h"
 #include "updater/server_manifest.h"
 
 namespace winpatch {
@@ -33,6 +34,18 @@ int32_t embedded_version(bool entryFound, std::string_view entryText) {
         return unversionedClient;
     }
     return version;
+}
+
+int32_t archive_client_version(const uint8_t* archive, uint64_t length) {
+    std::string text;
+    if (read_zip_entry(archive, length, "version.txt", text)) {
+        return embedded_version(true, text);
+    }
+    // Only the files of a nested dist/ are lifted, and only when the top has no index.html.
+    std::string index;
+    const bool nested = !read_zip_entry(archive, length, "index.html", index) &&
+                        read_zip_entry(archive, length, "dist/version.txt", text);
+    return embedded_version(nested, text);
 }
 
 } // namespace winpatch

@@ -28,4 +28,9 @@ SyncAction decide_sync(const SyncFacts& facts);
 // The version of the embedded archive from its version.txt entry (1000 when it has none).
 int32_t embedded_version(bool entryFound, std::string_view entryText);
 
+// The version of the client an archive carries: its version.txt entry; for an archive whose
+// client sits under a top-level dist/ folder (no index.html at the top, no version.txt there),
+// dist/version.txt, which the install lifts into the client folder. 1000 when neither is found.
+int32_t archive_client_version(const uint8_t* archive, uint64_t length);
+
 } // namespace winpatch

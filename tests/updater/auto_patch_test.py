@@ -11,6 +11,9 @@ from update_fixture import (EM_DASH, PatchServer, Route, check_download_records,
                             fresh_root, install, manifest, names, run_tool, tree, zip_bytes)
 
 TOOL = None
+# Lower bounds of the two pauses, with a little room for the clocks' granularity.
+PAUSE_BEFORE_RETRY = 0.48
+FAILURE_NOTICE_MS = 1080
 TITLE = "Updating Client %s Patch 1005" % EM_DASH
 CHECKING = ("VARNHOLT 6173", "Checking for updates...", "Current version: v1003", 0, True)
 ANNOUNCE = (TITLE, "Downloading 1005.zip...", "v1003  ->  v1005", 0, True)
@@ -142,7 +145,8 @@ class AutoPatch(unittest.TestCase):
         self.server.then["/win/1005.zip"] = Route(body=(self.files / "win" / "1005.zip").read_bytes())
         run = self.run_update()
         self.assertEqual(run.result, "updated")
-        self.assertEqual(len(self.server.asked("/win/1005.zip")), 2)
+        first, second = self.server.asked("/win/1005.zip")
+        self.assertGreaterEqual(second["at"] - first["at"], PAUSE_BEFORE_RETRY)
         self.assertNotIn(FAILED, run.records)
         self.assertEqual(tree(self.dist), self.new_files)
         self.assertEqual(names(self.data), ["dist"])
@@ -159,9 +163,52 @@ class AutoPatch(unittest.TestCase):
                 self.assertEqual(run.result, "noop")
                 self.assertEqual(run.records[:2], [CHECKING, ANNOUNCE])
                 self.assertEqual(run.records[-1], FAILED)
-                self.assertEqual(len(self.server.asked("/win/1005.zip")), 2)
+                first, second = self.server.asked("/win/1005.zip")
+                self.assertGreaterEqual(second["at"] - first["at"], PAUSE_BEFORE_RETRY)
+                # The failure stays on the splash for its 1.1 s before the call returns.
+                self.assertGreaterEqual(run.tail_ms, FAILURE_NOTICE_MS)
                 self.assert_unchanged()
                 self.server.stop()
+
+    def test_plain_http_fails_like_an_unreachable_server(self):
+        def point_list_at(url):
+            text = manifest(url).encode()
+            (self.dist / "server.json").write_bytes(text)
+            self.old_files["server.json"] = text
+
+        # A patch list named with http://: the check is announced, nothing is fetched.
+        self.serve()
+        point_list_at(self.patch_url.replace("https://", "http://", 1))
+        run = self.run_update()
+        self.assertEqual((run.result, run.records), ("noop", [CHECKING]))
+        self.assertEqual(self.server.requests, [])
+        self.assert_unchanged()
+        self.server.stop()
+
+        # An archive named with http://: both attempts fail without a request.
+        self.serve()
+        archive_url = self.server.url("/win/1005.zip").replace("https://", "http://", 1)
+        (self.files / "win" / "patches.txt").write_text(archive_url + "\n")
+        run = self.run_update()
+        self.assertEqual((run.result, run.records), ("noop", [CHECKING, ANNOUNCE, FAILED]))
+        self.assertEqual(self.server.asked("/win/1005.zip"), [])
+        self.assertGreaterEqual(run.tail_ms, FAILURE_NOTICE_MS)
+        self.assert_unchanged()
+
+    def test_cancel_during_the_second_attempt(self):
+        # The first attempt is refused; the second is cancelled at its first progress record.
+        self.serve(routes={"/win/1005.zip": Route(status=503, body=b"busy")})
+        big = client_files(1005, server_json=manifest(self.patch_url), big_asset=600000)
+        self.server.then["/win/1005.zip"] = Route(body=zip_bytes(big), rate=300000)
+        run = self.run_update(cancel_on="Downloading 1005.zip (")
+        self.assertEqual(run.result, "noop")
+        self.assertEqual(run.records[:2], [CHECKING, ANNOUNCE])
+        self.assertEqual(len(run.records), 3)
+        self.assertTrue(run.records[2][1].startswith("Downloading 1005.zip ("), run.records[2])
+        self.assertEqual(len(self.server.asked("/win/1005.zip")), 2)
+        # The failure notice is dropped by the sink, but its pause is kept; no download is left.
+        self.assertGreaterEqual(run.tail_ms, FAILURE_NOTICE_MS)
+        self.assert_unchanged()
 
     def test_bad_archives(self):
         good = zip_bytes(client_files(1005, server_json="{}"))

@@ -146,13 +146,26 @@ TEST_F(Sync, ArchiveUnderDistAndWithoutVersion) {
     EXPECT_EQ(read_file_or(dist + L"\\index.html"), "<html><head></head>v1003</html>");
     EXPECT_FALSE(exists(dist + L"\\dist"));
     EXPECT_EQ(read_file_or(dist + L"\\version.txt"), "1003\n");
+    // The same archive again is kept; a rebuilt one with a newer client under dist/ is installed.
+    mark();
+    sync(client_zip(nested));
+    EXPECT_TRUE(kept());
+    nested.version = "1004\n";
+    nested.marker = "v1004";
+    const std::string newer = client_zip(nested);
+    sync(newer);
+    EXPECT_FALSE(kept());
+    EXPECT_EQ(read_file_or(dist + L"\\index.html"), "<html><head></head>v1004</html>");
+    EXPECT_EQ(read_file_or(dist + L"\\version.txt"), "1004\n");
+    EXPECT_EQ(read_file_or(dist + L"\\.bundled_stamp"), stamp_of(newer));
+    EXPECT_EQ(folder_names(root.path()), std::vector<std::string>{"dist"});
 
     ClientSpec unversioned;
     unversioned.version.clear();
     const std::string zip = client_zip(unversioned);
     sync(zip);
-    // 1000 is below the installed 1003, so that client stays; a fresh folder gets 1000.
-    EXPECT_EQ(read_file_or(dist + L"\\version.txt"), "1003\n");
+    // 1000 is below the installed 1004, so that client stays; a fresh folder gets 1000.
+    EXPECT_EQ(read_file_or(dist + L"\\version.txt"), "1004\n");
     delete_tree(dist);
     sync(zip);
     EXPECT_EQ(read_file_or(dist + L"\\version.txt"), "1000\n");
@@ -170,6 +183,21 @@ TEST_F(Sync, ABrokenArchiveLeavesTheClientAlone) {
     const std::string garbage = "PK not an archive";
     sync(garbage);
     EXPECT_EQ(list_tree(dist), before);
+    EXPECT_EQ(folder_names(root.path()), std::vector<std::string>{"dist"});
+
+    // An entry that fails half-way leaves what was written in the staging folder, and the client
+    // in place; the next install starts that folder afresh.
+    std::vector<ZipTestEntry> entries = client_entries({});
+    entries.insert(entries.begin() + 2, zip_file("bad.bin", "abc", 7)); // an unknown method
+    ClientSpec other;
+    other.marker = "v1003 other";
+    sync(build_zip(entries));
+    EXPECT_EQ(list_tree(dist), before);
+    EXPECT_EQ(folder_names(root.path()), (std::vector<std::string>{"dist", "dist_init"}));
+    EXPECT_FALSE(list_tree(root / L"dist_init").empty());
+    sync(client_zip(other));
+    EXPECT_EQ(read_file_or(dist + L"\\index.html"), "<html><head></head>v1003 other</html>");
+    EXPECT_EQ(folder_names(root.path()), std::vector<std::string>{"dist"});
 }
 
 TEST_F(Sync, CleansWhatAnInterruptedRunLeft) {

@@ -1,9 +1,11 @@
 """Crash consistency of the embedded client sync and the update: update_tool.exe is killed at
 every progress record of a full first start (update check, each download record, each
-extraction record, the announcement of the swap), and the disk states a kill leaves between the
-steps of a swap or an install are laid out as those steps leave them. After each, a fresh run of
-the sync and the update must end with the new client complete and nothing else in the data
-folder.
+extraction record, the announcement of the swap), and at file-system events inside the sync's
+install and the update (a work folder or file appearing or vanishing: mid-extraction, between
+and after the moves of a swap, while the old client is deleted); and the disk states a kill
+leaves between the steps of a swap or an install are laid out as those steps leave them. After
+each, a fresh run of the sync and the update must end with the new client complete and nothing
+else in the data folder.
 
 Usage: crash_test.py <update_tool.exe>"""
 import shutil
@@ -96,6 +98,52 @@ class Crash(unittest.TestCase):
             self.assert_recovers(root, "killed at record %d (%s)" % (k, statuses[k - 1]))
         self.assertGreaterEqual(killed, len(dry.records) - 2)
         print("\nkill points by record: %d of %d records" % (killed, len(dry.records)))
+
+    def test_killed_at_file_system_events(self):
+        stale = dict(self.installed)
+        stale[".bundled_stamp"] = b"1:00000000"
+        # (when the watcher kills, the client folder before the run: None for a first start)
+        points = [
+            ("appears:dist_init", None),                      # the sync's extraction starts
+            ("appears:dist_init\\shell.js", None),            # ... and is half-way
+            ("gone:dist_init", None),                         # the install moved in
+            ("appears:dist_old", stale),                      # a reinstall moved the client aside
+            ("gone:dist_old", stale),                         # ... and deleted it
+            ("appears:patch_download.zip", None),             # the download starts
+            ("gone:patch_download.zip", None),                # the download was read and deleted
+            ("appears:dist_staging", None),                   # the update's extraction starts
+            ("appears:dist_staging\\assets\\file07.txt", None), # ... and is half-way
+            ("appears:dist_old", None),                       # the swap moved the client aside
+            ("gone:dist_staging", None),                      # the update moved in
+            ("gone:dist_old", None),                          # the old client deleted
+        ]
+        killed = 0
+        for when, before in points:
+            what = "killed when %s%s" % (when, " (reinstall)" if before else "")
+            with self.subTest(what):
+                root = self.root("fs-%02d" % points.index((when, before)))
+                if before:
+                    write_tree(root / "dist", before)
+                run = self.run_tool(root, kill_when=when)
+                if run.returncode != 99:
+                    # The watcher missed a short-lived state; the run went through.
+                    self.assertEqual((run.returncode, run.result), (0, "updated"), what)
+                    continue
+                killed += 1
+                # Without the patch server the next start runs the old client or the new one,
+                # whole, and leaves nothing else behind.
+                self.server.routes["/win/patches.txt"] = Route(status=404)
+                try:
+                    offline = self.run_tool(root)
+                finally:
+                    del self.server.routes["/win/patches.txt"]
+                self.assertEqual(offline.result, "noop", what)
+                self.assertIn(tree(root / "dist"), (self.installed, self.new_files), what)
+                self.assertEqual(names(root), ["dist"], what)
+                self.assert_recovers(root, what)
+        # Most states last long enough to be seen; a run that sees none has lost its watcher.
+        self.assertGreaterEqual(killed, len(points) // 2)
+        print("\nkill points at file-system events: %d of %d hit" % (killed, len(points)))
 
     def test_killed_between_the_steps_of_a_swap(self):
         # The staged client as the update completes it (it carries its own version and URL).

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/zip_writer.h"
 #include "updater/bundle_stamp.h"
 #include "updater/sync_decision.h"
 
@@ -86,6 +87,35 @@ TEST(EmbeddedVersion, Table) {
     EXPECT_EQ(winpatch::embedded_version(true, "none"), 1000);
     EXPECT_EQ(winpatch::embedded_version(true, "12345678901"), 123456789);
     EXPECT_EQ(winpatch::embedded_version(true, "0"), 0);
+}
+
+TEST(ArchiveClientVersion, TopLevelOrUnderDist) {
+    struct Case {
+        const char* what;
+        std::vector<ZipTestEntry> entries;
+        int32_t expected;
+    } cases[] = {
+        {"top level", {zip_file("index.html", "i"), zip_file("version.txt", "1003\n")}, 1003},
+        {"under dist", {zip_file("dist/index.html", "i"), zip_file("dist/version.txt", "1004")},
+         1004},
+        {"stored with backslashes", {zip_file("\\dist\\version.txt", "1006", 0)}, 1006},
+        {"top level wins", {zip_file("version.txt", "1003"), zip_file("dist/version.txt", "1009")},
+         1003},
+        // Only the files of a dist/ folder below a client without its own index.html are lifted.
+        {"dist beside a top-level client",
+         {zip_file("index.html", "i"), zip_file("dist/version.txt", "1009")}, 1000},
+        {"none", {zip_file("index.html", "i")}, 1000},
+        {"digitless under dist", {zip_file("dist/version.txt", "beta")}, 1000},
+        {"Version.txt is another name", {zip_file("Version.txt", "1007")}, 1000},
+    };
+    for (const Case& c : cases) {
+        const std::string zip = build_zip(c.entries);
+        EXPECT_EQ(winpatch::archive_client_version(reinterpret_cast<const uint8_t*>(zip.data()),
+                                                   zip.size()),
+                  c.expected)
+            << c.what;
+    }
+    EXPECT_EQ(winpatch::archive_client_version(nullptr, 0), 1000);
 }
 
 TEST(BundleStamp, FormatAndPieces) {

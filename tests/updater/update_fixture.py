@@ -6,6 +6,7 @@ import os
 import random
 import shutil
 import sys
+import time
 import zipfile
 from pathlib import Path
 
@@ -93,6 +94,7 @@ class ToolRun:
         self.result = None
         self.config = None
         self.synced = None
+        self.tail_ms = None
         for line in completed.stdout.decode("utf-8", "replace").splitlines():
             if line.startswith("record\t"):
                 _, title, status, detail, percent, indeterminate = line.split("\t")
@@ -103,9 +105,12 @@ class ToolRun:
                 self.config = tuple(line.split("\t")[1:])
             elif line.startswith("synced "):
                 self.synced = int(line[len("synced "):])
+            elif line.startswith("tail_ms "):
+                self.tail_ms = int(line[len("tail_ms "):])
 
 
-def run_tool(tool, data_root, embedded=None, cancel_at=0, kill_at=0, cancel_on=None, timeout=60):
+def run_tool(tool, data_root, embedded=None, cancel_at=0, kill_at=0, cancel_on=None,
+             kill_when=None, timeout=60):
     args = [winharness.windows_path(data_root)]
     if embedded:
         args += ["--embedded", winharness.windows_path(embedded)]
@@ -115,18 +120,22 @@ def run_tool(tool, data_root, embedded=None, cancel_at=0, kill_at=0, cancel_on=N
         args += ["--cancel-on", cancel_on]
     if kill_at:
         args += ["--kill-at", str(kill_at)]
+    if kill_when:
+        args += ["--kill-when", kill_when]
     return ToolRun(winharness.run(tool, args, timeout=timeout))
 
 
 class PatchServer(HttpsServer):
     """The harness HTTPS server with routes that may change once they have been asked for
-    (`then`: path -> Route used from the second request on)."""
+    (`then`: path -> Route used from the second request on). Each request is stamped with its
+    arrival time ("at", time.monotonic())."""
 
     def __init__(self, root, routes=None, then=None):
         super().__init__(pki=pki_dir(), root=root, routes=routes)
         self.then = dict(then or {})
 
     def _record(self, entry):
+        entry["at"] = time.monotonic()
         super()._record(entry)
         with self._lock:
             asked = sum(1 for r in self.requests if r["path"] == entry["path"])

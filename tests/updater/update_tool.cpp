@@ -1,11 +1,15 @@
 // Runs the embedded client sync and run_auto_patch once in a process of its own, for the update
 // and crash tests driven from tests/updater/*.py.
 //   update_tool.exe <dataRoot> [--embedded <zip>] [--cancel-at N] [--kill-at N] [--cancel-on S]
-// Prints one "record" line per progress record that reached the sink, then "result updated|noop"
-// and "config <host> <realm> <patch_url>" (tab-separated, UTF-8). --cancel-at sets the cancel
+//                   [--kill-when appears:<path>|gone:<path>]
+// Prints one "record" line per progress record that reached the sink, then "result updated|noop",
+// "config <host> <realm> <patch_url>" (tab-separated, UTF-8) and "tail_ms <n>", the milliseconds
+// from the last call of the sink (dropped records included) to the return of run_auto_patch. --cancel-at sets the cancel
 // flag while the Nth record is handled, and the sink drops later records as the worker's does;
 // --kill-at ends the process abruptly (exit code 99) on the Nth record; --cancel-on sets the flag
-// at the first record whose status starts with S.
+// at the first record whose status starts with S; --kill-when ends the process abruptly (exit code
+// 99) as soon as a watching thread sees the path below dataRoot appear, or vanish after it was
+// seen, so that the kill lands inside the sync or the update wherever that happens.
 #include <windows.h>
 
 #include <atomic>
@@ -27,6 +31,24 @@ void out(const std::string& line) {
               &written, nullptr);
 }
 
+struct KillWatch {
+    std::wstring path;
+    bool whenGone = false;
+};
+
+DWORD WINAPI watch_and_kill(LPVOID parameter) {
+    const auto* watch = static_cast<const KillWatch*>(parameter);
+    bool seen = false;
+    for (;;) {
+        const bool present = GetFileAttributesW(watch->path.c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (watch->whenGone ? seen && !present : present) {
+            TerminateProcess(GetCurrentProcess(), 99);
+        }
+        seen = seen || present;
+        Sleep(1);
+    }
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -38,6 +60,7 @@ int wmain(int argc, wchar_t** argv) {
     int cancelAt = 0;
     int killAt = 0;
     std::wstring cancelOn;
+    KillWatch killWatch;
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::wstring option = argv[i];
         if (option == L"--embedded") {
@@ -48,11 +71,22 @@ int wmain(int argc, wchar_t** argv) {
             cancelOn = argv[i + 1];
         } else if (option == L"--kill-at") {
             killAt = _wtoi(argv[i + 1]);
+        } else if (option == L"--kill-when") {
+            const std::wstring when = argv[i + 1];
+            const size_t colon = when.find(L':');
+            if (colon == std::wstring::npos) {
+                return 2;
+            }
+            killWatch.whenGone = when.substr(0, colon) == L"gone";
+            killWatch.path = join_path(dataRoot, L"\\" + when.substr(colon + 1));
         } else {
             return 2;
         }
     }
     const std::wstring distDir = join_path(dataRoot, L"\\dist");
+    if (!killWatch.path.empty()) {
+        CloseHandle(CreateThread(nullptr, 0, watch_and_kill, &killWatch, 0, nullptr));
+    }
     if (!embedded.empty()) {
         std::string archive;
         if (!read_whole_file(embedded, archive)) {
@@ -65,7 +99,9 @@ int wmain(int argc, wchar_t** argv) {
 
     std::atomic<bool> cancel{false};
     int seen = 0;
+    ULONGLONG lastCall = GetTickCount64();
     const winpatch::ProgressSink sink = [&](const winpatch::ProgressInfo& r) {
+        lastCall = GetTickCount64();
         if (cancel.load()) {
             return;
         }
@@ -82,7 +118,9 @@ int wmain(int argc, wchar_t** argv) {
     };
     winpatch::ServerConfig config = winpatch::default_server_config();
     const bool updated = winpatch::run_auto_patch(dataRoot, distDir, &cancel, sink, config);
+    const ULONGLONG tail = GetTickCount64() - lastCall;
     out(std::string("result ") + (updated ? "updated" : "noop"));
     out("config\t" + config.server_host + "\t" + config.realm + "\t" + config.patch_url);
+    out("tail_ms " + std::to_string(tail));
     return 0;
 }

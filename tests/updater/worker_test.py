@@ -48,7 +48,12 @@ class Worker(unittest.TestCase):
     def test_sequence(self):
         # First start installs; the second finds the install up to date and the server away.
         shutil.rmtree(self.root, ignore_errors=True)
-        run_worker(self.root, LAUNCHER)
+        out, log = run_worker(self.root, LAUNCHER)
+        self.assertEqual(log[1:], [
+            "patch_worker: after sync version=1003 index=1 stamp=1",
+            "patch_worker: auto_patch=noop version=1003 host=worker.varnholt.test realm=Varnholt"])
+        self.assertEqual(out["done"], "1")
+        self.assertEqual(sorted(p.name for p in self.root.iterdir()), ["dist", "launcher.log"])
         out, log = run_worker(self.root, LAUNCHER)
         self.assertEqual(len(log), 3, log)
         self.assertRegex(log[0], r"^patch_worker: embedded zip bytes=[1-9]\d*$")
