@@ -75,6 +75,13 @@ prepare_prefix dpi144 144 &
 second=$!
 wait $first $second
 
+# One idle process per prefix for the whole run: the prefix's system processes start under it,
+# with no test's output open, and stay up between tests (teardown's wineserver -k ends them).
+for name in main dpi144; do
+    WINEPREFIX="$harness/prefix-$name" setsid wine "$tools/harness_anchor.exe" \
+        </dev/null >/dev/null 2>&1 &
+done
+
 # A certificate authority for this run only; its key never leaves the build tree.
 pki=$harness/pki
 rm -rf "$pki"
