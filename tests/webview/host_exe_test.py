@@ -525,8 +525,8 @@ class HostStart(unittest.TestCase):
         cases = [
             # modifiers, kind, key, action seen in the transcript (None: reaches the page)
             ("ctrl shift alt", "down", "F11", full),
+            ("none", "down", "F11", windowed),  # an auto-repeat acts again
             ("none", "up", "F11", None),
-            ("none", "down", "F11", windowed),
             ("alt", "sysdown", "RETURN", full),
             ("alt", "sysup", "RETURN", None),
             ("none", "down", "RETURN", None),
