@@ -181,10 +181,18 @@ class HostRun:
         except FileNotFoundError:
             return []
 
+    def running(self, what):
+        """For wait_for: fails at once when the launcher has ended while a test waits for it."""
+        code = self.proc.poll()
+        if code is not None:
+            raise AssertionError("the launcher ended with %d while waiting for %s" % (code, what))
+        return True
+
     def wait_line(self, predicate, what, timeout=40):
         """Waits until a transcript line satisfies the predicate (or equals it, for a string)."""
         match = predicate if callable(predicate) else (lambda line: line == predicate)
-        return wh.wait_for(lambda: any(match(line) for line in self.lines()), timeout,
+        seen = lambda: any(match(line) for line in self.lines())  # noqa: E731
+        return wh.wait_for(lambda: seen() or (self.running(what) and seen()), timeout,
                            interval=0.1, what=what)
 
     def export_call(self):
@@ -253,8 +261,9 @@ class HostStart(unittest.TestCase):
 
     def wait_shown(self, run):
         """Waits for the hand-over: the main window visible and the splash gone."""
-        wh.wait_for(lambda: (window_info(MAIN_CLASS) or (False,))[0] and not window_exists(SPLASH_CLASS),
-                    40, interval=0.2, what="the main window to replace the splash")
+        what = "the main window to replace the splash"
+        wh.wait_for(lambda: run.running(what) and (window_info(MAIN_CLASS) or (False,))[0] and
+                    not window_exists(SPLASH_CLASS), 40, interval=0.2, what=what)
         return window_info(MAIN_CLASS)
 
     def view_pixels(self, name, colour):
