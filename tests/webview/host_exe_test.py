@@ -404,25 +404,83 @@ class HostStart(unittest.TestCase):
                 self.assert_failure_left_only_the_client()
 
     def test_web_view_missing_still_hands_over_to_a_blank_window(self):
-        for point in ("get_webview=0x80004002", "webview_null"):
-            with self.subTest(point):
+        background = "Controller.put_DefaultBackgroundColor A=255 R=11 G=16 B=24"
+        cases = [
+            # fail points, fill of the blank view
+            ("get_webview=0x80004002", DARK_FILL),
+            ("webview_null", DARK_FILL),
+            # Without ICoreWebView2Controller2 the runtime's own default (white) stays.
+            ("get_webview,no_controller2", (255, 255, 255)),
+        ]
+        for points, fill in cases:
+            with self.subTest(points):
                 shutil.rmtree(wh.data_root(), ignore_errors=True)
-                run = self.new_run(point.split("=")[0])
+                run = self.new_run(points.replace("=", "-").replace(",", "-"))
                 run.put(LOADER, "WebView2Loader.dll")
-                run.fail(point)
+                run.fail(points)
                 run.start()
                 self.wait_shown(run)
                 run.wait_line(lambda l: l.startswith("returned ControllerCompleted#1 hr=0x00000000"),
                               "the controller set-up")
                 lines = run.lines()
-                in_order(lines, ["Controller.put_DefaultBackgroundColor A=255 R=11 G=16 B=24",
+                in_order(lines, [background if fill == DARK_FILL else
+                                 "Controller.QueryInterface iid=ICoreWebView2Controller2 -> E_NOINTERFACE",
                                  "Controller.get_CoreWebView2",
                                  lambda l: l.startswith("Controller.put_IsVisible 1")])
+                self.assertEqual(lines.count(background), 1 if fill == DARK_FILL else 0)
                 for absent in ("WebView.", "Settings.", "Controller.add_"):
                     self.assertFalse(any(l.startswith(absent) for l in lines), absent)
                 self.assertEqual(self.webview_lines(), ["webview2: CreateEnv browserFolder=<system>"])
-                dark, area = self.view_pixels("blank-" + run.folder.name, DARK_FILL)
-                self.assertGreater(dark, area * 0.9, "the view shows the launcher's fill")
+                self.assertFalse(window_exists(SPLASH_CLASS))
+                shown, area = self.view_pixels("blank-" + run.folder.name, fill)
+                self.assertGreater(shown, area * 0.9, "the blank view shows its fill")
+                self.assertEqual(run.close(), 0)
+
+    def test_runtime_without_the_optional_interfaces(self):
+        cases = [
+            # fail points, settings calls, muted in the web view
+            ("no_controller2,no_settings3,no_webview8", [
+                "Settings.put_IsScriptEnabled 1",
+                "Settings.put_IsWebMessageEnabled 1",
+                "Settings.put_AreDefaultContextMenusEnabled 0",
+                "Settings.put_IsStatusBarEnabled 0",
+                "Settings.put_IsZoomControlEnabled 0",
+                "Settings.QueryInterface iid=ICoreWebView2Settings3 -> E_NOINTERFACE",
+            ], False),
+            # A failing get_Settings skips only the settings.
+            ("get_settings=0x80004001", [], True),
+        ]
+        for points, settings, muted_in_view in cases:
+            with self.subTest(points):
+                shutil.rmtree(wh.data_root(), ignore_errors=True)
+                run = self.new_run(points.replace("=", "-").replace(",", "-"))
+                run.put(LOADER, "WebView2Loader.dll")
+                run.fail(points)
+                run.start()
+                self.wait_shown(run)
+                run.wait_line("scenario done", "the start page to be requested")
+                lines = run.lines()
+                self.assertEqual([l for l in lines if l.startswith("Settings.")], settings)
+                in_order(lines, [
+                    "WebView.get_Settings",
+                    'WebView.AddWebResourceRequestedFilter uri="%s/*" context=0' % ORIGIN,
+                    "WebView.add_WebResourceRequested handler=WebResourceRequested#1",
+                    "WebView.add_WebMessageReceived handler=WebMessageReceived#1",
+                    lambda l: l.startswith("WebView.AddScriptToExecuteOnDocumentCreated "),
+                    "Controller.add_AcceleratorKeyPressed handler=AcceleratorKeyPressed#1",
+                    "Controller.put_IsVisible 1",
+                    'WebView.Navigate uri="%s/index.html"' % ORIGIN,
+                ])
+                self.assertEqual("WebView.put_IsMuted 0" in lines, muted_in_view)
+                self.assertEqual("Controller.put_DefaultBackgroundColor A=255 R=11 G=16 B=24" in lines,
+                                 "no_controller2" not in points)
+                # Mute is still applied to the launcher's own state and logged.
+                self.assertEqual(self.log_lines("webview2:", "browser:"), [
+                    "webview2: CreateEnv browserFolder=<system>",
+                    "webview2: AddScript hr=0",
+                    "browser: muted=0",
+                    "webview2: Navigate %s/index.html" % ORIGIN,
+                ])
                 self.assertEqual(run.close(), 0)
 
     # ---- the success path -----------------------------------------------------------------------
