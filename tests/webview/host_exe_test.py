@@ -687,8 +687,11 @@ class HostStart(unittest.TestCase):
         run.command(CMD_RESET_SITE_DATA)
         self.assertFalse(run.answer("no", 1500)["found"], "a second request shows nothing")
         wh.wait_for(lambda: "browser: reload" in wh.log_messages(), 30, what="the reload after the clear")
-        # Declined: focus only.
+        # Declined: the focus goes back to the view, nothing else happens.
+        before = len(run.lines())
         self.ask(run, CMD_RESET_SITE_DATA, "no", RESET_ALL_TEXT)
+        wh.wait_for(lambda: run.lines()[before:], 20, interval=0.1, what="the focus after declining")
+        self.assertEqual(run.lines()[before:], ["Controller.MoveFocus reason=0"])
         self.ask(run, CMD_RESET_SITE_DATA, "yes", RESET_ALL_TEXT)
         wh.wait_for(lambda: wh.log_messages().count("browser: reload") == 2, 30,
                     what="the reload after the reset")
@@ -717,7 +720,8 @@ class HostStart(unittest.TestCase):
 
     def test_clearing_without_the_profile_interfaces(self):
         for point, identifier, text, flag in [("no_profile2", CMD_CLEAR_CACHE, CLEAR_CACHE_TEXT, "0"),
-                                              ("no_webview13", CMD_RESET_SITE_DATA, RESET_ALL_TEXT, "1")]:
+                                              ("no_webview13", CMD_RESET_SITE_DATA, RESET_ALL_TEXT, "1"),
+                                              ("get_profile", CMD_CLEAR_CACHE, CLEAR_CACHE_TEXT, "0")]:
             with self.subTest(point):
                 shutil.rmtree(wh.data_root(), ignore_errors=True)
                 run = self.start_for_clearing(point, fail=point)
