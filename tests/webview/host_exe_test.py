@@ -9,7 +9,8 @@ it (WebView2Loader.dll, WebView2Runtime) is exactly what the case puts there. Th
 of the download page ends in Wine's winebrowser, which runs xdg-open from the Unix PATH: every
 run puts a recorder of that name first on its PATH, so no real browser is ever started.
 
-Usage: host_exe_test.py <VarnholtDesktop.exe> <dialog_probe.exe> <stand-in folder> <window_tool.exe>"""
+Usage: host_exe_test.py <VarnholtDesktop.exe> <dialog_probe.exe> <stand-in folder>
+                        <window_tool.exe>"""
 import os
 import shutil
 import struct
@@ -34,6 +35,8 @@ SCREEN = (1280, 800)
 PAGE_FILL = (32, 160, 96)    # the stand-in's view after its first navigation
 DARK_FILL = (11, 16, 24)     # the launcher's background colour, before any page
 CMD_CLEAR_CACHE, CMD_RESET_SITE_DATA = 40011, 40012
+KINDS = {"down": 0, "up": 1, "sysdown": 2, "sysup": 3}
+VIRTUAL_KEYS = {"F11": 122, "RETURN": 13, "M": 77, "R": 82}
 
 RUNTIME_REQUIRED = "Microsoft Edge WebView2 Runtime is required (0x%s).\n\nOpen download page?"
 START_ERROR = ("Could not start Microsoft Edge WebView2 Runtime (0x%s).\n\n"
@@ -196,7 +199,8 @@ class HostRun:
                            interval=0.1, what=what)
 
     def export_call(self):
-        calls = [l for l in self.lines() if l.startswith("CreateCoreWebView2EnvironmentWithOptions ")]
+        export = "CreateCoreWebView2EnvironmentWithOptions "
+        calls = [l for l in self.lines() if l.startswith(export)]
         return calls[0] if len(calls) == 1 else None
 
     def opened_pages(self):
@@ -364,7 +368,8 @@ class HostStart(unittest.TestCase):
             ("controller_now=0x80004004", None, None, None, [], "ControllerCompleted#1"),
             ("controller_handler=0x8007139F", "ok", CONTROLLER_ERROR, MAIN_CLASS,
              [controller_failed + "-2147019873"], None),
-            ("controller_null", "ok", CONTROLLER_ERROR, MAIN_CLASS, [controller_failed + "0"], None),
+            ("controller_null", "ok", CONTROLLER_ERROR, MAIN_CLASS, [controller_failed + "0"],
+             None),
         ]
         for point, answer, text, owner, log, freed_at_once in cases:
             with self.subTest(point):
@@ -420,17 +425,19 @@ class HostStart(unittest.TestCase):
                 run.fail(points)
                 run.start()
                 self.wait_shown(run)
-                run.wait_line(lambda l: l.startswith("returned ControllerCompleted#1 hr=0x00000000"),
+                run.wait_line("returned ControllerCompleted#1 hr=0x00000000",
                               "the controller set-up")
                 lines = run.lines()
-                in_order(lines, [background if fill == DARK_FILL else
-                                 "Controller.QueryInterface iid=ICoreWebView2Controller2 -> E_NOINTERFACE",
+                no_controller2 = ("Controller.QueryInterface iid=ICoreWebView2Controller2"
+                                  " -> E_NOINTERFACE")
+                in_order(lines, [background if fill == DARK_FILL else no_controller2,
                                  "Controller.get_CoreWebView2",
                                  lambda l: l.startswith("Controller.put_IsVisible 1")])
                 self.assertEqual(lines.count(background), 1 if fill == DARK_FILL else 0)
                 for absent in ("WebView.", "Settings.", "Controller.add_"):
                     self.assertFalse(any(l.startswith(absent) for l in lines), absent)
-                self.assertEqual(self.webview_lines(), ["webview2: CreateEnv browserFolder=<system>"])
+                self.assertEqual(self.webview_lines(),
+                                 ["webview2: CreateEnv browserFolder=<system>"])
                 self.assertFalse(window_exists(SPLASH_CLASS))
                 shown, area = self.view_pixels("blank-" + run.folder.name, fill)
                 self.assertGreater(shown, area * 0.9, "the blank view shows its fill")
@@ -472,8 +479,8 @@ class HostStart(unittest.TestCase):
                     'WebView.Navigate uri="%s/index.html"' % ORIGIN,
                 ])
                 self.assertEqual("WebView.put_IsMuted 0" in lines, muted_in_view)
-                self.assertEqual("Controller.put_DefaultBackgroundColor A=255 R=11 G=16 B=24" in lines,
-                                 "no_controller2" not in points)
+                background = "Controller.put_DefaultBackgroundColor A=255 R=11 G=16 B=24"
+                self.assertEqual(background in lines, "no_controller2" not in points)
                 # Mute is still applied to the launcher's own state and logged.
                 self.assertEqual(self.log_lines("webview2:", "browser:"), [
                     "webview2: CreateEnv browserFolder=<system>",
@@ -520,16 +527,18 @@ class HostStart(unittest.TestCase):
             "Controller.put_IsVisible 1",
             'WebView.Navigate uri="%s/index.html"' % ORIGIN,
         ])
-        # The settings are exactly these, in this order; devtools and script dialogs stay as they are.
+        # The settings are exactly these, in this order; devtools and script dialogs are left alone.
         self.assertEqual([l for l in lines if l.startswith("Settings.")], settings)
         self.assertNotIn("WebView.OpenDevToolsWindow", lines)
         # Each handler was handed over once and the launcher's reference dropped right after.
-        for handler in ("WebResourceRequested#1", "WebMessageReceived#1", "AcceleratorKeyPressed#1"):
+        for handler in ("WebResourceRequested#1", "WebMessageReceived#1",
+                        "AcceleratorKeyPressed#1"):
             self.assertFalse(any(l.startswith("freed " + handler) for l in lines), handler)
-        self.assertIn('raise WebResourceRequested n=1 uri="%s/index.html" filtered=1 handlers=1' % ORIGIN,
-                      lines[at[-1]:])
+        self.assertIn('raise WebResourceRequested n=1 uri="%s/index.html" filtered=1 handlers=1'
+                      % ORIGIN, lines[at[-1]:])
         # The script the runtime got is the diagnostic script, byte for byte.
-        self.assertEqual((run.out / "script-001.js").read_text("utf-8"), page_script("diagnostic_script.js"))
+        self.assertEqual((run.out / "script-001.js").read_text("utf-8"),
+                         page_script("diagnostic_script.js"))
         self.assertEqual(self.log_lines("webview2:", "browser:"), [
             "webview2: CreateEnv browserFolder=<system>",
             "webview2: AddScript hr=0",
@@ -554,7 +563,8 @@ class HostStart(unittest.TestCase):
         lines = run.lines()
         self.assertEqual(lines.count("WebView.OpenDevToolsWindow"), 1)
         at = in_order(lines, ["WebView.put_IsMuted 0", "Controller.put_IsVisible 1",
-                              "WebView.OpenDevToolsWindow", 'WebView.Navigate uri="%s/index.html"' % ORIGIN])
+                              "WebView.OpenDevToolsWindow",
+                              'WebView.Navigate uri="%s/index.html"' % ORIGIN])
         self.assertEqual(at[2], at[1] + 1, "right after the view is made visible")
         self.assertEqual(self.log_lines("webview2:"), [
             "webview2: CreateEnv browserFolder=<system>",
@@ -574,7 +584,8 @@ class HostStart(unittest.TestCase):
         lines = run.lines()
         navigate = index_of(lines, 'WebView.Navigate uri="%s/index.html"' % ORIGIN)
         # Shown windowed (its bounds below the title strip) after the navigation, then fullscreen.
-        windowed = index_of(lines, lambda l: l.startswith("Controller.put_Bounds left=0 top=32 "), navigate)
+        windowed = index_of(lines, lambda l: l.startswith("Controller.put_Bounds left=0 top=32 "),
+                            navigate)
         self.assertLess(windowed, index_of(lines, full))
         self.assertEqual(run.close(), 0)
         ini = (wh.data_root() / "window.ini").read_text("utf-8", "replace")
@@ -612,8 +623,9 @@ class HostStart(unittest.TestCase):
         self.wait_shown(run)
         run.wait_line("scenario done", "the keys")
         lines = run.lines()
-        starts = [index_of(lines, lambda l, n=n: l.startswith("raise AcceleratorKeyPressed n=%d " % n))
-                  for n in range(1, len(cases) + 1)]
+        starts = [index_of(lines, "raise AcceleratorKeyPressed n=%d kind=%d vk=%d"
+                           % (n, KINDS[c[1]], VIRTUAL_KEYS[c[2]]))
+                  for n, c in enumerate(cases, 1)]
         for n, (mods, kind, key, action) in enumerate(cases, 1):
             with self.subTest(n=n, keys=mods, kind=kind, key=key):
                 end = index_of(lines, lambda l: l.startswith("key n=%d " % n), starts[n - 1])
@@ -622,14 +634,15 @@ class HostStart(unittest.TestCase):
                 if action is None:
                     self.assertEqual(segment[-1], "key n=%d reached the page" % n)
                     self.assertNotIn(handled, segment)
-                    self.assertFalse(any(l.startswith(("Controller.put_Bounds", "WebView.put_IsMuted",
-                                                       "WebView.Reload")) for l in segment), segment)
+                    actions = ("Controller.put_Bounds", "WebView.put_IsMuted", "WebView.Reload")
+                    self.assertFalse(any(l.startswith(actions) for l in segment), segment)
                 else:
                     self.assertEqual(segment[-1], "key n=%d handled" % n)
                     self.assertLess(segment.index(handled), index_of(segment, action),
                                     "marked handled before the action")
         self.assertEqual(self.log_lines("browser:"),
-                         ["browser: muted=0", "browser: muted=1", "browser: muted=0", "browser: reload"])
+                         ["browser: muted=0", "browser: muted=1", "browser: muted=0",
+                          "browser: reload"])
         self.assertEqual(run.close(), 0)
         ini = (wh.data_root() / "window.ini").read_text("utf-8", "replace")
         self.assertIn("Muted=0", ini)
@@ -638,7 +651,8 @@ class HostStart(unittest.TestCase):
     def test_web_messages(self):
         run = self.new_run("messages")
         run.put(LOADER, "WebView2Loader.dll")
-        run.scenario("message-string window-error msg=boom src=x.js:1:2\\n    at f (x.js:1:2)\\n  \\xc3\\xa9\n"
+        run.scenario("message-string window-error msg=boom src=x.js:1:2"
+                     "\\n    at f (x.js:1:2)\\n  \\xc3\\xa9\n"
                      "message-json {\"kind\":\"object\",\"text\":\"not logged\"}\n"
                      "message-string doc-start href=https://play.varnholt.example/index.html\n"
                      "quit 0\n")
@@ -678,7 +692,9 @@ class HostStart(unittest.TestCase):
         self.assertEqual((wh.data_root() / "window.ini").read_bytes(), ini_before)
 
     def test_clearing_through_the_profile(self):
-        run = self.start_for_clearing("clear", clear_results="clear-result 0x80004004 4000\nclear-result 0\n")
+        # The first clear completes after a while with E_ABORT, the second at once with S_OK.
+        run = self.start_for_clearing(
+            "clear", clear_results="clear-result 0x80004004 4000\nclear-result 0\n")
         ini = (wh.data_root() / "window.ini").read_bytes()
         self.ask(run, CMD_CLEAR_CACHE, "yes", CLEAR_CACHE_TEXT)
         run.wait_line(lambda l: l.startswith("Profile.ClearBrowsingData "), "the first clear")
@@ -686,11 +702,13 @@ class HostStart(unittest.TestCase):
         run.command(CMD_CLEAR_CACHE)
         run.command(CMD_RESET_SITE_DATA)
         self.assertFalse(run.answer("no", 1500)["found"], "a second request shows nothing")
-        wh.wait_for(lambda: "browser: reload" in wh.log_messages(), 30, what="the reload after the clear")
+        wh.wait_for(lambda: "browser: reload" in wh.log_messages(), 30,
+                    what="the reload after the clear")
         # Declined: the focus goes back to the view, nothing else happens.
         before = len(run.lines())
         self.ask(run, CMD_RESET_SITE_DATA, "no", RESET_ALL_TEXT)
-        wh.wait_for(lambda: run.lines()[before:], 20, interval=0.1, what="the focus after declining")
+        wh.wait_for(lambda: run.lines()[before:], 20, interval=0.1,
+                    what="the focus after declining")
         self.assertEqual(run.lines()[before:], ["Controller.MoveFocus reason=0"])
         self.ask(run, CMD_RESET_SITE_DATA, "yes", RESET_ALL_TEXT)
         wh.wait_for(lambda: wh.log_messages().count("browser: reload") == 2, 30,
@@ -705,11 +723,14 @@ class HostStart(unittest.TestCase):
         ])
         lines = run.lines()
         clears = [l for l in lines if l.startswith("Profile.ClearBrowsingData ")]
-        self.assertEqual(clears, ["Profile.ClearBrowsingData kinds=0x110 handler=ClearBrowsingDataCompleted#1",
-                                  "Profile.ClearBrowsingData kinds=0x1F0 handler=ClearBrowsingDataCompleted#2"])
-        first = index_of(lines, lambda l: l.startswith("WebView.ExecuteScript ") and "execute-" in l)
+        self.assertEqual(clears, [
+            "Profile.ClearBrowsingData kinds=0x110 handler=ClearBrowsingDataCompleted#1",
+            "Profile.ClearBrowsingData kinds=0x1F0 handler=ClearBrowsingDataCompleted#2",
+        ])
+        first = index_of(lines, lambda l: l.startswith("WebView.ExecuteScript "))
         in_order(lines, [lines[first], "WebView.QueryInterface iid=ICoreWebView2_13 -> S_OK",
-                         "WebView.get_Profile", "Profile.QueryInterface iid=ICoreWebView2Profile2 -> S_OK",
+                         "WebView.get_Profile",
+                         "Profile.QueryInterface iid=ICoreWebView2Profile2 -> S_OK",
                          clears[0], "invoke ClearBrowsingDataCompleted#1 errorCode=0x80004004",
                          "WebView.Reload", "Controller.MoveFocus reason=0"])
         # One page script per confirmed request, each the mode's own.
@@ -719,9 +740,13 @@ class HostStart(unittest.TestCase):
         self.assertEqual(run.close(), 0)
 
     def test_clearing_without_the_profile_interfaces(self):
-        for point, identifier, text, flag in [("no_profile2", CMD_CLEAR_CACHE, CLEAR_CACHE_TEXT, "0"),
-                                              ("no_webview13", CMD_RESET_SITE_DATA, RESET_ALL_TEXT, "1"),
-                                              ("get_profile", CMD_CLEAR_CACHE, CLEAR_CACHE_TEXT, "0")]:
+        cases = [
+            # fail point, command, confirmation, reset_all
+            ("no_profile2", CMD_CLEAR_CACHE, CLEAR_CACHE_TEXT, "0"),
+            ("no_webview13", CMD_RESET_SITE_DATA, RESET_ALL_TEXT, "1"),
+            ("get_profile", CMD_CLEAR_CACHE, CLEAR_CACHE_TEXT, "0"),
+        ]
+        for point, identifier, text, flag in cases:
             with self.subTest(point):
                 shutil.rmtree(wh.data_root(), ignore_errors=True)
                 run = self.start_for_clearing(point, fail=point)
@@ -732,7 +757,8 @@ class HostStart(unittest.TestCase):
                                  ["browser: clear_cache reset_all=" + flag, "browser: reload"])
                 lines = run.lines()
                 self.assertEqual([p.read_text("utf-8") for p in run.out.glob("execute-*.js")],
-                                 [page_script("reset_site_data.js" if flag == "1" else "clear_cache.js")],
+                                 [page_script("reset_site_data.js" if flag == "1"
+                                              else "clear_cache.js")],
                                  "the page script still ran")
                 self.assertFalse(any(l.startswith("Profile.ClearBrowsingData") for l in lines))
                 self.assert_client_untouched(ini)
