@@ -104,11 +104,14 @@ def quoted(text):
 class HostRun:
     """One start of the launcher from a private folder."""
 
-    def __init__(self, name):
+    def __init__(self, name, exe_folder=""):
         self.folder = wh.artifacts_dir() / name
         shutil.rmtree(self.folder, ignore_errors=True)
         self.folder.mkdir(parents=True)
-        self.exe = self.folder / "VarnholtDesktop.exe"
+        # put() places files relative to the executable's folder.
+        self.home = self.folder / exe_folder
+        self.home.mkdir(parents=True, exist_ok=True)
+        self.exe = self.home / "VarnholtDesktop.exe"
         shutil.copy2(EXE, self.exe)
         self.transcript = self.folder / "transcript.txt"
         self.out = self.folder / "out"
@@ -128,7 +131,7 @@ class HostRun:
         self.proc = None
 
     def put(self, source, relative):
-        target = self.folder / relative
+        target = self.home / relative
         target.parent.mkdir(parents=True, exist_ok=True)
         if source is None:
             target.mkdir()
@@ -141,13 +144,14 @@ class HostRun:
     def on_search_path(self, loader):
         """Puts a loader in a folder of the Windows PATH (not beside the executable)."""
         self.put(loader, "search/WebView2Loader.dll")
-        self.env["WINEPATH"] = wh.windows_path(self.folder / "search")
+        self.env["WINEPATH"] = wh.windows_path(self.home / "search")
 
     def fail(self, points):
         self.env["VARNHOLT_STANDIN_FAIL"] = points
 
     def scenario(self, text):
-        path = self.put(text.encode("utf-8"), "scenario.txt")
+        path = self.folder / "scenario.txt"
+        path.write_text(text, "utf-8")
         self.env["VARNHOLT_STANDIN_SCENARIO"] = wh.windows_path(path)
 
     def start(self, args=()):
@@ -237,8 +241,8 @@ class HostStart(unittest.TestCase):
         for run in self.runs:
             run.stop()
 
-    def new_run(self, name):
-        run = HostRun(name)
+    def new_run(self, name, exe_folder=""):
+        run = HostRun(name, exe_folder)
         self.runs.append(run)
         return run
 
@@ -330,23 +334,30 @@ class HostStart(unittest.TestCase):
     # ---- the browser folder ---------------------------------------------------------------------
 
     def test_browser_folder_beside_the_executable(self):
+        browser = {"msedgewebview2.exe": b"MZ", "msedge.dll": b"MZ"}
+        # Two folder levels that make the executable's path longer than MAX_PATH allows.
+        too_long = "/".join(["p" * 130] * 2)
         cases = [
-            # name, what the WebView2Runtime folder holds, a fixed-version runtime is used
-            ("runtime-with-browser", {"msedgewebview2.exe": b"MZ", "msedge.dll": b"MZ"}, True),
-            ("runtime-without-browser", {"msedge.dll": b"MZ"}, False),
-            ("runtime-browser-is-a-folder", {"msedgewebview2.exe": None}, False),
+            # name, the executable's folder, what the WebView2Runtime folder holds, whether the
+            # fixed-version runtime is used
+            ("runtime-with-browser", "", browser, True),
+            ("runtime-without-browser", "", {"msedge.dll": b"MZ"}, False),
+            ("runtime-browser-is-a-folder", "", {"msedgewebview2.exe": None}, False),
+            # No executable folder at all: the runtime beside it is not seen.
+            ("runtime-beside-a-too-long-path", too_long, browser, False),
         ]
-        for name, files, fixed in cases:
+        for name, exe_folder, files, fixed in cases:
             with self.subTest(name):
                 shutil.rmtree(wh.data_root(), ignore_errors=True)
-                run = self.new_run(name)
+                run = self.new_run(name, exe_folder)
+                self.assertEqual(len(wh.windows_path(run.exe)) >= 260, bool(exe_folder))
                 run.put(LOADER, "WebView2Loader.dll")
                 for relative, content in files.items():
                     run.put(content, "WebView2Runtime/" + relative)
                 run.scenario("quit 0\n")
                 run.start()
                 self.assertEqual(run.wait(40), 0)
-                folder = wh.windows_path(run.folder / "WebView2Runtime")
+                folder = wh.windows_path(run.home / "WebView2Runtime")
                 self.assert_environment_asked(run, quoted(folder) if fixed else "null")
                 self.assertEqual(self.webview_lines()[0], "webview2: CreateEnv browserFolder=" +
                                  (folder if fixed else "<system>"))
