@@ -252,10 +252,13 @@ class HostStart(unittest.TestCase):
     def log_lines(self, *tags):
         return [m for m in wh.log_messages() if m.startswith(tags)]
 
+    def assert_data_root(self, names):
+        self.assertEqual(sorted(p.name for p in wh.data_root().iterdir()), names)
+        self.assertTrue((wh.data_root() / "dist" / "index.html").is_file())
+
     def assert_failure_left_only_the_client(self):
         # A failed start leaves the installed client and the log; no settings, no profile.
-        self.assertEqual(sorted(p.name for p in wh.data_root().iterdir()), ["dist", "launcher.log"])
-        self.assertTrue((wh.data_root() / "dist" / "index.html").is_file())
+        self.assert_data_root(["dist", "launcher.log"])
 
     def assert_environment_asked(self, run, browser_folder="null"):
         call = run.export_call()
@@ -453,6 +456,8 @@ class HostStart(unittest.TestCase):
                 shown, area = self.view_pixels("blank-" + run.folder.name, fill)
                 self.assertGreater(shown, area * 0.9, "the blank view shows its fill")
                 self.assertEqual(run.close(), 0)
+                # A blank view is no failure of the run: the placement is saved as usual.
+                self.assert_data_root(["dist", "launcher.log", "window.ini"])
 
     def test_runtime_without_the_optional_interfaces(self):
         cases = [
