@@ -312,10 +312,6 @@ void BrowserLink::shut() {
     }
 }
 
-bool browser_mode_wanted() {
-    return !environment_value(L"VARNHOLT_STANDIN_BROWSER").empty();
-}
-
 HRESULT browser_attach_if_wanted(const SessionPtr& session) {
     const std::wstring setting = environment_value(L"VARNHOLT_STANDIN_BROWSER");
     if (setting.empty()) {

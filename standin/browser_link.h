@@ -12,9 +12,6 @@
 
 #include "standin/session.h"
 
-// True when VARNHOLT_STANDIN_BROWSER is set (read at each call).
-bool browser_mode_wanted();
-
 // Connects the session to the sidecar and opens its page; S_OK, or the failure (the connection
 // could not be made) for the controller's completion. Does nothing in the scripted mode.
 HRESULT browser_attach_if_wanted(const SessionPtr& session);

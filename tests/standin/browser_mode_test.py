@@ -64,6 +64,7 @@ class Sidecar:
             return ""
 
     def stop(self):
+        self.proc.stdout.close()
         if self.proc.poll() is None:
             self.proc.terminate()
             try:
@@ -98,6 +99,11 @@ class BrowserRun:
             if self.proc.poll() is None:
                 self.proc.kill()
 
+    def stop(self):
+        if self.proc is not None and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
     def transcript_lines(self):
         try:
             return self.transcript.read_text("utf-8", "replace").splitlines()
@@ -125,7 +131,7 @@ class BrowserMode(unittest.TestCase):
         self.addCleanup(sidecar.stop)
         run = BrowserRun("live", sidecar.port)
         run.start(["--high-spec"])
-        self.addCleanup(lambda: run.proc.poll() is None and run.proc.kill())
+        self.addCleanup(run.stop)
 
         # The real page's own reports, through the diagnostic script and the message handler.
         wh.wait_for(lambda: log_with("js: dom-state phase=login btnDisabled=false"), 120,
@@ -211,6 +217,45 @@ class BrowserMode(unittest.TestCase):
         wh.wait_for(lambda: "session 1 closed" in sidecar.log_text(), 20, what="the page closed")
         settings = (wh.data_root() / "window.ini").read_bytes()
         self.assertTrue(b"LowSpec=1" in settings or "LowSpec=1".encode("utf-16-le") in settings)
+
+    def test_clearing_site_data(self):
+        sidecar = Sidecar("clear")
+        self.addCleanup(sidecar.stop)
+        run = BrowserRun("clear", sidecar.port)
+        run.start(["--high-spec"])
+        self.addCleanup(run.stop)
+        wh.wait_for(lambda: log_with("js: dom-state phase=login btnDisabled=false"), 120,
+                    what="the login screen in the log")
+        stored = ("[localStorage.getItem('login'), document.cookie.includes('seen=1'),"
+                  " window.__cleared === undefined]")
+        self.assertEqual(sidecar.value("localStorage.setItem('login', 'anna');"
+                                       " document.cookie = 'seen=1; max-age=3600'; " + stored),
+                         ["anna", True, True])
+
+        def clear(command, reset_all, kinds, documents):
+            sidecar.value("window.__cleared = false; true")  # gone once the page has reloaded
+            wh.run(WINDOW_TOOL, ["post", MAIN_CLASS, str(WM_COMMAND), str(command)])
+            result = wh.run(PROBE, ["yes", "60000"], timeout=90).stdout.decode("utf-8", "replace")
+            self.assertIn("found=1", result)
+            done = "browser: ClearBrowsingData done reset_all=%d hr=0" % reset_all
+            wh.wait_for(lambda: done in wh.log_messages(), 60, what=done)
+            wh.wait_for(lambda: len(log_with("js: doc-start href=")) == documents, 60,
+                        what="the reload after clearing")
+            wh.wait_for(lambda: sidecar.value("window.__cleared === undefined") is True, 30,
+                        what="the new document")
+            self.assertIn("cleared kinds=0x%x hr=0" % kinds, sidecar.log_text())
+
+        # Clearing the cache keeps the login and the cookies; resetting everything takes both.
+        clear(40011, 0, 0x110, 2)
+        self.assertEqual(sidecar.value(stored), ["anna", True, True])
+        clear(40012, 1, 0x1F0, 3)
+        self.assertEqual(sidecar.value(stored), [None, False, True])
+        lines = run.transcript_lines()
+        self.assertEqual(len([l for l in lines if l.startswith("invoke ClearBrowsingDataCompleted#")]), 2)
+        wh.run(WINDOW_TOOL, ["close", MAIN_CLASS])
+        self.assertEqual(run.wait(), 0)
+        self.assertEqual(len([l for l in run.transcript_lines()
+                              if l.startswith("freed ClearBrowsingDataCompleted#")]), 2)
 
     def test_sidecar_not_running(self):
         with socket.socket() as s:
