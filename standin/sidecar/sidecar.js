@@ -104,6 +104,17 @@ class PageSession {
     this.origins = new Set();
     this.queue = Promise.resolve();
     this.lastFrame = null;
+    this.lastSize = '';
+    this.turn = Promise.resolve();
+    this.pictureError = '';
+  }
+
+  // Pictures and viewport changes take turns: a screenshot at a device scale other than 1 puts
+  // back the size it started with when it ends, which would undo a resize made meanwhile.
+  exclusive(work) {
+    const run = this.turn.then(work, work);
+    this.turn = run.catch(() => {});
+    return run;
   }
 
   send(header, payload) {
@@ -237,7 +248,7 @@ class PageSession {
       break;
     case 'bounds':
       if (this.set_viewport(header.width, header.height)) {
-        await page.setViewportSize(this.viewport);
+        await this.exclusive(() => page.setViewportSize(this.viewport));
       }
       break;
     case 'visible':
@@ -287,14 +298,25 @@ class PageSession {
       const started = Date.now();
       if (this.visible) {
         try {
-          const picture = await this.page.screenshot({ type: 'png', timeout: 5000, caret: 'initial' });
+          const picture = await this.exclusive(
+            () => this.page.screenshot({ type: 'png', timeout: 5000, caret: 'initial' }));
           if (this.lastFrame === null || !picture.equals(this.lastFrame)) {
             this.lastFrame = picture;
-            this.send({ type: 'frame', width: Math.round(this.viewport.width * this.scale),
-                        height: Math.round(this.viewport.height * this.scale) }, picture);
+            const size = picture.readUInt32BE(16) + 'x' + picture.readUInt32BE(20);
+            if (size !== this.lastSize) {
+              this.lastSize = size;
+              log('session ' + this.number + ' pictures of ' + size);
+            }
+            this.send({ type: 'frame' }, picture);
           }
+          this.pictureError = '';
         } catch (e) {
-          // a navigation in progress or the page closing: try again with the next picture
+          // A navigation in progress or the page closing: try again with the next picture.
+          const text = e.message.split('\n')[0];
+          if (text !== this.pictureError) {
+            this.pictureError = text;
+            log('session ' + this.number + ' no picture: ' + text);
+          }
         }
       }
       await new Promise((r) => setTimeout(r, Math.max(20, interval - (Date.now() - started))));

@@ -156,7 +156,7 @@ class BrowserMode(unittest.TestCase):
         # The page's picture in the launcher's window, below the dark title strip.
         rect = wh.wait_for(window_rect, 30, what="the main window shown")
         left, top, width, height = rect
-        body = (left + 8, top + 48, left + width - 8, top + height - 8)
+        body = (left + 12, top + 60, left + width - 12, top + height - 12)
 
         def demo_colours():
             shot = wh.screenshot("live-window")
@@ -168,7 +168,8 @@ class BrowserMode(unittest.TestCase):
         self.assertTrue(any(l.startswith("browser first picture ") for l in run.transcript_lines()))
 
         # A click inside the window reaches the page: the mouse position gives the page's origin
-        # on the screen, then Enter is clicked where the page has its button.
+        # on the screen, then Enter is clicked where the page has its button. The page is laid
+        # out at the screen's scale, as in the real web view.
         sidecar.value("window.__pointer = null; addEventListener('mousemove',"
                       " (e) => { window.__pointer = [e.clientX, e.clientY]; }); true")
         probe = (left + width // 3, top + height // 3)
@@ -176,19 +177,32 @@ class BrowserMode(unittest.TestCase):
         wh.xdotool("mousemove", str(probe[0]), str(probe[1]))
         pointer = wh.wait_for(lambda: sidecar.value("window.__pointer"), 20,
                               what="the mouse move in the page")
-        origin = (probe[0] - pointer[0], probe[1] - pointer[1])
-        button = sidecar.value("(() => { const r = document.getElementById('enter-button')"
-                               ".getBoundingClientRect(); return [Math.round(r.x + r.width / 2),"
-                               " Math.round(r.y + r.height / 2)]; })()")
-        wh.xdotool("mousemove", str(origin[0] + button[0]), str(origin[1] + button[1]))
+        scale = sidecar.value("window.devicePixelRatio")  # screen pixels per page pixel
+        self.assertEqual(scale, wh.environment().get("VARNHOLT_PREFIX") == "dpi144" and 1.5 or 1)
+        origin = (probe[0] - pointer[0] * scale, probe[1] - pointer[1] * scale)
+        button = sidecar.value("(() => { const b = document.getElementById('enter-button');"
+                               " b.scrollIntoView({block: 'center', behavior: 'instant'}); const r = b.getBoundingClientRect();"
+                               " return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]; })()")
+        self.assertTrue(0 < origin[1] + button[1] * scale < 800, "the button is off the screen")
+        wh.xdotool("mousemove", str(round(origin[0] + button[0] * scale)),
+                   str(round(origin[1] + button[1] * scale)))
         wh.xdotool("click", "1")
         wh.wait_for(lambda: sidecar.value("document.getElementById('tavrine-shell').dataset.phase")
                     == "world", 20, what="the Enter button clicked")
 
-        # Ctrl+Shift+R typed into the window: the launcher reloads and a new document starts.
+        wh.screenshot("live-world")  # for a look: the page after the click
+
+        # Keys typed into the window that are no shortcut of the launcher's reach the page.
         windows = wh.find_windows("Varnholt 6173")
         self.assertTrue(windows, "no X window for the launcher")
         wh.xdotool("windowfocus", str(windows[0]))
+        sidecar.value("window.__keys = []; addEventListener('keydown',"
+                      " (e) => window.__keys.push(e.key)); true")
+        wh.xdotool("key", "x", "shift+q", "Return")
+        wh.wait_for(lambda: sidecar.value("window.__keys") == ["x", "Shift", "Q", "Enter"], 20,
+                    what="the keys in the page")
+
+        # Ctrl+Shift+R typed into the window: the launcher reloads and a new document starts.
         wh.xdotool("key", "ctrl+shift+r")
         wh.wait_for(lambda: "browser: reload" in wh.log_messages(), 20, what="the reload")
         wh.wait_for(lambda: len(log_with("js: doc-start href=")) == 2, 60,
@@ -284,4 +298,5 @@ if __name__ == "__main__":
     if not os.access(CHROMIUM, os.X_OK):
         print("skipped: no Chromium at " + CHROMIUM)
         sys.exit(77)
-    unittest.main(argv=[sys.argv[0], "-v"])
+    # Names after the five paths pick the tests to run (all by default).
+    unittest.main(argv=[sys.argv[0], "-v", *sys.argv[6:]])
