@@ -404,7 +404,11 @@ async function main() {
   browser = await chromium.launch({
     executablePath: options.chromium,
     args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
-           '--disable-sync', '--no-first-run', '--autoplay-policy=no-user-gesture-required'],
+           '--disable-sync', '--no-first-run', '--autoplay-policy=no-user-gesture-required',
+           // A page answered by the launcher has no address of its own, so Chromium would count
+           // it as public and refuse its requests to this machine (the game server in tests).
+           '--disable-features=LocalNetworkAccessChecks,BlockInsecurePrivateNetworkRequests,' +
+             'PrivateNetworkAccessSendPreflights'],
   });
   const server = net.createServer(serve);
   server.listen(options.port, '127.0.0.1', () => {
