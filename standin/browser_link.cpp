@@ -29,6 +29,7 @@ struct BrowserLink : std::enable_shared_from_this<BrowserLink> {
     std::string lostReason;
     bool closed = false;
     bool lostReported = false;
+    bool draining = false;  // a handler's own message loop (a dialog) must not take frames out of turn
     int requestCounter = 0;
     int clearCounter = 0;
     struct PendingClear {
@@ -42,6 +43,7 @@ struct BrowserLink : std::enable_shared_from_this<BrowserLink> {
 
     void send(const std::string& frame);
     void drain();
+    void drain_frames();
     void shut();
     void handle(const ProtocolFrame& frame, const SessionPtr& owner);
     void handle_request(const ProtocolFrame& frame, const SessionPtr& owner);
@@ -163,6 +165,15 @@ void BrowserLink::send(const std::string& frame) {
 }
 
 void BrowserLink::drain() {
+    if (draining) {
+        return;  // the outer drain goes on with them once the handler returns
+    }
+    draining = true;
+    drain_frames();
+    draining = false;
+}
+
+void BrowserLink::drain_frames() {
     for (;;) {
         if (closed) {
             return;

@@ -410,6 +410,10 @@ async function main() {
            '--disable-features=LocalNetworkAccessChecks,BlockInsecurePrivateNetworkRequests,' +
              'PrivateNetworkAccessSendPreflights'],
   });
+  browser.on('disconnected', () => {
+    log('chromium has gone');
+    process.exit(1);
+  });
   const server = net.createServer(serve);
   server.listen(options.port, '127.0.0.1', () => {
     const { port } = server.address();
@@ -417,6 +421,7 @@ async function main() {
     process.stdout.write('listening 127.0.0.1:' + port + '\n');
   });
   const stop = async () => {
+    browser.removeAllListeners('disconnected');
     server.close();
     await browser.close().catch(() => {});
     process.exit(0);
