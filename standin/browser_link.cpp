@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "standin/browser_protocol.h"
+#include "standin/config.h"
 #include "standin/dispatcher.h"
 #include "standin/event_args.h"
 #include "standin/events.h"
@@ -146,6 +147,22 @@ std::string header_block(const StandInResponse& response) {
     return narrow(response.headers);
 }
 
+// The output folder's record of one request, as in the scripted mode.
+void write_request_files(int n, const std::wstring& uri, bool filtered, const StandInResponse* response) {
+    char stem[32];
+    std::snprintf(stem, sizeof(stem), "request-%03d", n);
+    std::string summary = "uri=" + narrow(uri) + "\nfiltered=" + (filtered ? "1" : "0") +
+                          "\nanswered=" + (response != nullptr ? "1" : "0") + "\n";
+    if (response != nullptr) {
+        const std::string headers = header_block(*response);
+        summary += "status=" + std::to_string(response->status) + "\nreason=" + narrow(response->reason) +
+                   "\nheaders=" + quoted_bytes(headers) + "\nbody-bytes=" + std::to_string(response->body.size()) + "\n";
+        write_out_file(std::string(stem) + ".headers", headers);
+        write_out_file(std::string(stem) + ".body", response->body);
+    }
+    write_out_file(std::string(stem) + ".txt", summary);
+}
+
 }  // namespace
 
 void BrowserLink::send(const std::string& frame) {
@@ -257,6 +274,7 @@ void BrowserLink::handle_request(const ProtocolFrame& frame, const SessionPtr& o
     if (!filtered || owner->webview == nullptr || owner->closed) {
         send(ProtocolHeader("continue").add("id", id).frame());
         transcript_line("browser answer n=" + std::to_string(n) + " answered=0");
+        write_request_files(n, uri, filtered, nullptr);
         return;
     }
     auto* request = new StandInRequest("Request#b" + std::to_string(n), uri);
@@ -282,6 +300,7 @@ void BrowserLink::handle_request(const ProtocolFrame& frame, const SessionPtr& o
         send(ProtocolHeader("continue").add("id", id).frame());
         transcript_line("browser answer n=" + std::to_string(n) + " answered=0");
     }
+    write_request_files(n, uri, filtered, closed ? nullptr : response);
     args->Release();
 }
 

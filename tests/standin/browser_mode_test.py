@@ -20,6 +20,7 @@ import winharness as wh  # noqa: E402
 
 EXE, STANDIN, WINDOW_TOOL, PROBE, SIDECAR = (Path(a) for a in sys.argv[1:6])
 CHROMIUM = os.environ.get("CHROMIUM_PATH", "/usr/bin/chromium")
+SOURCE = Path(__file__).resolve().parents[2]
 MAIN_CLASS = "VarnholtDesktopWindowClass"
 DEMO_BACKGROUND = (14, 17, 26)
 DEMO_GOLD = (212, 166, 64)
@@ -85,7 +86,9 @@ class BrowserRun:
         shutil.copy2(EXE, self.exe)
         shutil.copy2(STANDIN / "WebView2Loader.dll", self.folder / "WebView2Loader.dll")
         self.transcript = self.folder / "transcript.txt"
+        self.out = self.folder / "answers"
         self.env = {"VARNHOLT_STANDIN_TRANSCRIPT": wh.windows_path(self.transcript),
+                    "VARNHOLT_STANDIN_OUT": wh.windows_path(self.out),
                     "VARNHOLT_STANDIN_BROWSER": "127.0.0.1:%d" % port}
         self.proc = None
 
@@ -98,6 +101,15 @@ class BrowserRun:
         finally:
             if self.proc.poll() is None:
                 self.proc.kill()
+
+    def answers(self):
+        """The recorded requests by URI: (fields of request-N.txt, body bytes)."""
+        found = {}
+        for summary in sorted(self.out.glob("request-*.txt")):
+            fields = dict(l.split("=", 1) for l in summary.read_text("utf-8").splitlines())
+            body = summary.with_suffix(".body")
+            found[fields["uri"]] = (fields, body.read_bytes() if body.exists() else None)
+        return found
 
     def stop(self):
         if self.proc is not None and self.proc.poll() is None:
@@ -146,6 +158,18 @@ class BrowserMode(unittest.TestCase):
         self.assertIn("res: 200 index.html", messages)
         self.assertIn("res: 200 /client/config (synthetic)", messages)
         self.assertIn("res: 404 img/missing-banner.png", messages)
+        # What the launcher answered is what the page got: the rewritten start page, the 404.
+        answers = run.answers()
+        origin = "http://localhost:" + missing[0].split("localhost:", 1)[1].split("/", 1)[0]
+        page, body = answers[origin + "/index.html"]
+        self.assertEqual((page["filtered"], page["answered"], page["status"]), ("1", "1", "200"))
+        self.assertTrue(body.startswith(b"<!DOCTYPE html>"), body[:40])
+        self.assertIn(b"<head><script>window.__TAVRINE_DESKTOP__=true;</script>", body)
+        self.assertEqual(int(page["body-bytes"]), len(body))
+        image, body = answers[origin + "/img/missing-banner.png"]
+        self.assertEqual((image["status"], image["reason"], body), ("404", "Not Found", b""))
+        wasm, body = answers[origin + "/varnholt_client_bg.wasm"]  # a file stream
+        self.assertEqual(body, (SOURCE / "democlient" / "varnholt_client_bg.wasm").read_bytes())
 
         # The page runs under the game's origin with the launcher's flags and configuration.
         wh.wait_for(lambda: sidecar.value("document.getElementById('fact-realm').textContent")
