@@ -410,9 +410,12 @@ async function main() {
            '--disable-features=LocalNetworkAccessChecks,BlockInsecurePrivateNetworkRequests,' +
              'PrivateNetworkAccessSendPreflights'],
   });
+  let stopping = false;
   browser.on('disconnected', () => {
-    log('chromium has gone');
-    process.exit(1);
+    if (!stopping) {
+      log('chromium has gone');
+      process.exit(1);
+    }
   });
   const server = net.createServer(serve);
   server.listen(options.port, '127.0.0.1', () => {
@@ -421,7 +424,7 @@ async function main() {
     process.stdout.write('listening 127.0.0.1:' + port + '\n');
   });
   const stop = async () => {
-    browser.removeAllListeners('disconnected');
+    stopping = true;
     server.close();
     await browser.close().catch(() => {});
     process.exit(0);

@@ -295,6 +295,35 @@ class BrowserMode(unittest.TestCase):
         self.assertEqual(len([l for l in run.transcript_lines()
                               if l.startswith("freed ClearBrowsingDataCompleted#")]), 2)
 
+    def test_sidecar_gone_under_a_running_launcher(self):
+        sidecar = Sidecar("gone")
+        self.addCleanup(sidecar.stop)
+        run = BrowserRun("gone", sidecar.port)
+        run.start(["--high-spec"])
+        self.addCleanup(run.stop)
+        wh.wait_for(lambda: log_with("js: dom-state phase=login btnDisabled=false"), 120,
+                    what="the login screen in the log")
+        sidecar.stop()
+        self.assertEqual(sidecar.proc.returncode, 0, "the sidecar did not end on SIGTERM")
+        wh.wait_for(lambda: "browser connection lost: closed by the sidecar" in run.transcript_lines(),
+                    30, what="the lost connection in the transcript")
+        # A clear asked for now completes with the failure; the launcher goes on and reloads.
+        wh.run(WINDOW_TOOL, ["post", MAIN_CLASS, str(WM_COMMAND), "40011"])
+        result = wh.run(PROBE, ["yes", "60000"], timeout=90).stdout.decode("utf-8", "replace")
+        self.assertIn("found=1", result)
+        aborted = 0x800704D4 - (1 << 32)  # HRESULT_FROM_WIN32(ERROR_CONNECTION_ABORTED)
+        done = "browser: ClearBrowsingData done reset_all=0 hr=%d" % aborted
+        wh.wait_for(lambda: done in wh.log_messages(), 30, what=done)
+        wh.wait_for(lambda: wh.log_messages()[-1] == "browser: reload", 30, what="the reload")
+        wh.run(WINDOW_TOOL, ["close", MAIN_CLASS])
+        self.assertEqual(run.wait(), 0)
+        lines = run.transcript_lines()
+        self.assertIn("browser disconnected", lines)
+        self.assertEqual(len([l for l in lines if l.startswith("freed ClearBrowsingDataCompleted#")]), 1)
+        # The page's requests were answered until the end; the settings were saved as usual.
+        self.assertTrue((run.out / "request-001.txt").exists())
+        self.assertTrue((wh.data_root() / "window.ini").exists())
+
     def test_sidecar_not_running(self):
         with socket.socket() as s:
             s.bind(("127.0.0.1", 0))
