@@ -5,7 +5,7 @@
 // stand-in (one per web view) a browser context with one page:
 //
 //   runtime -> sidecar   open, add-script, navigate, reload, execute, bounds, visible, muted,
-//                        clear, devtools, continue, fulfill, mouse, key, close
+//                        clear, continue, fulfill, mouse, key, close
 //   sidecar -> runtime   request (each request of the page, held until continue or fulfill),
 //                        message (window.chrome.webview.postMessage), frame (a PNG of the page),
 //                        cleared, error
@@ -255,8 +255,7 @@ class PageSession {
       this.visible = !!header.value;
       break;
     case 'muted':
-    case 'devtools':
-      log('session ' + this.number + ' ' + header.type + (header.value === undefined ? '' : ' ' + header.value));
+      log('session ' + this.number + ' muted ' + header.value);
       break;
     case 'clear':
       await this.clear(header);
