@@ -1,5 +1,6 @@
 #include "standin/controller.h"
 
+#include "standin/browser_link.h"
 #include "standin/config.h"
 #include "standin/handler_watch.h"
 #include "standin/view_window.h"
@@ -31,6 +32,7 @@ StandInController::~StandInController() {
 
 void StandInController::shut_down() {
     session_->closed = true;
+    browser_detach(*session_);
     if (session_->view != nullptr) {
         DestroyWindow(session_->view);
         session_->view = nullptr;
@@ -44,6 +46,7 @@ HRESULT StandInController::put_IsVisible(BOOL isVisible) {
     if (session_->view != nullptr) {
         ShowWindow(session_->view, session_->visible ? SW_SHOWNA : SW_HIDE);
     }
+    browser_visible(*session_, session_->visible);
     return S_OK;
 }
 
@@ -55,6 +58,7 @@ HRESULT StandInController::put_Bounds(RECT bounds) {
         SetWindowPos(session_->view, nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
                      bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    browser_bounds(*session_, bounds);
     return S_OK;
 }
 

@@ -40,6 +40,7 @@ public:
     HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR value) override;
 
     HWND view() const { return session_->view; }
+    const SessionPtr& session() const { return session_; }
 
 protected:
     bool answers(REFIID riid) const override;

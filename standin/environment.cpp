@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "standin/browser_link.h"
 #include "standin/config.h"
 #include "standin/controller.h"
 #include "standin/dispatcher.h"
@@ -57,6 +58,12 @@ HRESULT StandInEnvironment::CreateCoreWebView2Controller(
         StandInController* controller = nullptr;
         if (!fail_at("controller_handler", &code) && !fail_at("controller_null")) {
             controller = new StandInController(parentWindow);
+            const HRESULT linked = browser_attach_if_wanted(controller->session());
+            if (FAILED(linked)) {
+                code = linked;
+                controller->Release();
+                controller = nullptr;
+            }
         }
         transcript_line("invoke " + name + " errorCode=" + hr_text(code) +
                         " controller=" + (controller != nullptr ? "Controller" : "null"));

@@ -10,6 +10,8 @@
 
 #include "webview/webview2.h"
 
+struct BrowserLink;  // browser_link.cpp: the connection to the browser sidecar
+
 struct StandInSession : std::enable_shared_from_this<StandInSession> {
     ICoreWebView2Controller2* controller = nullptr;  // not owned; cleared when it goes
     ICoreWebView2_13* webview = nullptr;             // not owned; cleared when it goes
@@ -29,6 +31,8 @@ struct StandInSession : std::enable_shared_from_this<StandInSession> {
     std::vector<ICoreWebView2AcceleratorKeyPressedEventHandler*> acceleratorHandlers;
     int64_t nextToken = 1;
     size_t clearCalls = 0;
+    // Set in the browser-backed mode: a real page stands behind the web view.
+    std::shared_ptr<BrowserLink> browser;
 };
 
 using SessionPtr = std::shared_ptr<StandInSession>;

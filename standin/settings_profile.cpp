@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "standin/browser_link.h"
 #include "standin/config.h"
 #include "standin/dispatcher.h"
 #include "standin/handler_watch.h"
@@ -53,6 +54,9 @@ HRESULT StandInProfile::ClearBrowsingData(COREWEBVIEW2_BROWSING_DATA_KINDS dataK
     }
     if (handler == nullptr) {
         return E_INVALIDARG;
+    }
+    if (session_->browser) {
+        return browser_clear(*session_, dataKinds, handler, name);
     }
     ClearResult result;
     const std::vector<ClearResult>& results = scenario().clearResults;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "standin/browser_link.h"
 #include "standin/config.h"
 #include "standin/events.h"
 #include "standin/handler_watch.h"
@@ -61,7 +62,11 @@ HRESULT StandInWebView::Navigate(LPCWSTR uri) {
     if (session_->view != nullptr) {
         InvalidateRect(session_->view, nullptr, TRUE);
     }
-    after_navigation(session_);
+    if (session_->browser) {
+        browser_navigate(*session_, uri);
+    } else {
+        after_navigation(session_);
+    }
     return S_OK;
 }
 
@@ -78,6 +83,9 @@ HRESULT StandInWebView::AddScriptToExecuteOnDocumentCreated(
     if (fail_at("add_script", &failure)) {
         return failure;
     }
+    if (javaScript != nullptr) {
+        browser_add_script(*session_, javaScript);
+    }
     return javaScript != nullptr ? S_OK : E_INVALIDARG;
 }
 
@@ -87,12 +95,17 @@ HRESULT StandInWebView::ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteSc
     transcript_line(object_name() + ".ExecuteScript script=" + quoted(javaScript) +
                     " handler=" + (handler != nullptr ? "set" : "null") +
                     (written ? " file=" + name : std::string()));
+    if (javaScript != nullptr) {
+        browser_execute_script(*session_, javaScript);
+    }
     return javaScript != nullptr ? S_OK : E_INVALIDARG;
 }
 
 HRESULT StandInWebView::Reload() {
     transcript_line(object_name() + ".Reload");
-    if (session_->navigated) {
+    if (session_->browser) {
+        browser_reload(*session_);
+    } else if (session_->navigated) {
         after_navigation(session_);
     }
     return S_OK;
@@ -152,6 +165,7 @@ HRESULT StandInWebView::get_IsMuted(BOOL* value) {
 HRESULT StandInWebView::put_IsMuted(BOOL value) {
     transcript_line(object_name() + ".put_IsMuted " + std::to_string(value ? 1 : 0));
     session_->muted = value != FALSE;
+    browser_muted(*session_, session_->muted);
     if (session_->view != nullptr) {
         InvalidateRect(session_->view, nullptr, TRUE);
     }
