@@ -3,6 +3,8 @@
 # starts a local HTTPS patch server offering a newer demo client (served slowly enough to watch
 # the download), and runs the launcher under Wine with the stand-in browser runtime, from a
 # fresh data folder: install of the embedded client, update, splash, then the game window.
+# When Chromium is installed the stand-in is browser-backed: the demo client itself runs live in
+# the game window (VARNHOLT_RUN_SCRIPTED=1 plays the scripted page instead).
 # With a display the windows are live (close the game window to end); without one it runs on a
 # private Xvfb display, saves screenshots of each phase and closes the game window itself.
 # At the end it prints the launcher's log and where everything is, and stops what it started.
@@ -74,12 +76,34 @@ user_dir=$(ls -d "$WINEPREFIX"/drive_c/users/*/ | grep -vi '/public/$' | head -n
 data=${user_dir}AppData/Local/VarnholtDesktop
 rm -rf "$data"
 export VARNHOLT_STANDIN_TRANSCRIPT=$run/transcript.txt
-sed "s/@PORT@/$port/g" "$root/scripts/run-scenario.txt" >"$run/scenario.txt"
-export VARNHOLT_STANDIN_SCENARIO=$run/scenario.txt
 export VARNHOLT_STANDIN_OUT=$run/answers
 rm -f "$VARNHOLT_STANDIN_TRANSCRIPT"
+mode=scripted
+if [ -z "${VARNHOLT_RUN_SCRIPTED:-}" ]; then
+    # The browser sidecar: headless Chromium behind the stand-in's web view.
+    "$root/scripts/browser-sidecar.sh" --port 0 --log "$run/sidecar.log" \
+        </dev/null >"$run/sidecar.out" 2>&1 &
+    sidecar=$!
+    pids+=($sidecar)
+    for _ in $(seq 600); do
+        grep -q '^listening ' "$run/sidecar.out" 2>/dev/null && break
+        kill -0 "$sidecar" 2>/dev/null || break
+        sleep 0.1
+    done
+    browser_port=$(sed -n 's/^listening 127\.0\.0\.1://p' "$run/sidecar.out")
+    if [ -n "$browser_port" ]; then
+        export VARNHOLT_STANDIN_BROWSER=$browser_port
+        mode=browser
+    else
+        echo "no browser sidecar (see $run/sidecar.out): the stand-in plays its scripted page"
+    fi
+fi
+if [ "$mode" = scripted ]; then
+    sed "s/@PORT@/$port/g" "$root/scripts/run-scenario.txt" >"$run/scenario.txt"
+    export VARNHOLT_STANDIN_SCENARIO=$run/scenario.txt
+fi
 
-echo "starting the launcher (with the stand-in browser runtime)"
+echo "starting the launcher (with the stand-in browser runtime, $mode mode)"
 (cd "$run/app" && exec wine VarnholtDesktop.exe "$@" </dev/null >"$run/wine.log" 2>&1) &
 launcher=$!
 pids+=($launcher)
@@ -94,6 +118,15 @@ if [ -n "${headless:-}" ]; then
         if [ -n "$splash" ]; then
             shot "$i-splash"
         elif [ "${main%% *}" = "1" ]; then
+            if [ "$mode" = browser ]; then
+                # Until the demo client's login screen is up (or 20 s).
+                for _ in $(seq 100); do
+                    grep -q "js: dom-state phase=login btnDisabled=false" "$data/launcher.log" \
+                        2>/dev/null && break
+                    sleep 0.2
+                done
+                sleep 1.5
+            fi
             sleep 1
             shot "$i-main-window"
             echo "game window shown; closing it"
