@@ -15,6 +15,11 @@ import winharness as wh  # noqa: E402
 
 DRIVER, SENDER, LAUNCHER, LOADER = sys.argv[1:5]
 CLASS = "VarnholtSplashWindowClass"
+# Other tests may run the launcher in the same prefix meanwhile, with a splash window of the same
+# class in the same place; every message and every look at the screen is for the window of the
+# program this test started. Generous waits for a process to end: under a full parallel run
+# starting and ending a Wine process can take seconds.
+EXIT_WAIT = 60
 WM_CLOSE = 0x0010
 WM_APP_WORKER_DONE = 0x8002
 
@@ -73,37 +78,53 @@ def ring(left, top, right, bottom):
 class SplashCase(unittest.TestCase):
     def setUp(self):
         self.procs = []
+        self.program = None
 
     def tearDown(self):
-        for proc in self.procs:
+        for proc, program in self.procs:
             if proc.poll() is None:
-                wh.run(SENDER, [CLASS, str(WM_CLOSE), "post"])
+                wh.run(SENDER, [CLASS, str(WM_CLOSE), "post", program])
                 try:
-                    proc.wait(15)
+                    proc.wait(EXIT_WAIT)
                 except Exception:
                     proc.kill()
 
     def start(self, program, args=(), cwd=None):
+        """Starts a program whose splash window the test then talks to."""
+        self.program = wh.windows_path(program)
         proc = wh.start(program, args, cwd=cwd)
-        self.procs.append(proc)
+        self.procs.append((proc, self.program))
         return proc
 
     def drive(self, bar, title, status, detail, busy=False):
         return self.start(DRIVER, [bar, title, status, detail] + (["busy"] if busy else []))
 
+    def window_rect(self):
+        """(left, top, right, bottom) of the visible splash of the started program, or None."""
+        done = wh.run(SENDER, [CLASS, "rect", "-", self.program])
+        if done.returncode != 0:
+            return None
+        *rect, visible = (int(v) for v in done.stdout.split())
+        return tuple(rect) if visible else None
+
     def shot(self, name):
-        """A screenshot once the splash has painted its frame."""
+        """A screenshot once the started program's splash is up and has painted its frame."""
+        rect = wh.wait_for(self.window_rect, 60, interval=0.1, what="the splash window")
+        screen = wh.screenshot(name)
+        splash = Splash(screen)
+        self.assertEqual(rect, (splash.x, splash.y, splash.x + splash.width,
+                                splash.y + splash.height), "size and centred place")
+
         def painted():
             image = wh.screenshot(name)
-            splash = Splash(image)
             if (splash.pixel(image, 1, 1) == BORDER and splash.pixel(image, 0, 0) == BACKGROUND
                     and splash.pixel(image, *(c - 1 for c in splash.track[2:])) in (TRACK, FILL, SEGMENT)):
-                return image, splash
+                return image
             return None
-        return wh.wait_for(painted, 30, interval=0.1, what="the splash to paint")
+        return wh.wait_for(painted, 30, interval=0.1, what="the splash to paint"), splash
 
     def send(self, message, how):
-        self.assertEqual(wh.run(SENDER, [CLASS, str(message), how]).returncode, 0)
+        self.assertEqual(wh.run(SENDER, [CLASS, str(message), how, self.program]).returncode, 0)
 
     def check_frame(self, image, splash):
         # The pixels right outside belong to the (black) root window, so this fixes the size and
@@ -160,7 +181,7 @@ class SplashCase(unittest.TestCase):
                 for row in splash.bar_rows(image):
                     self.assertEqual(set(row), {colour})
                 self.send(WM_CLOSE, "post")
-                self.assertEqual(proc.wait(15), 0)
+                self.assertEqual(proc.wait(EXIT_WAIT), 0)
 
     def test_sweep_moves_and_stands_still_after_the_done_message(self):
         self.drive("sweep", "VARNHOLT 6173", "Checking for updates...", "Desktop Mode")
@@ -168,32 +189,39 @@ class SplashCase(unittest.TestCase):
         self.check_frame(image, splash)
         self.check_track_edges(image, splash)
         first = splash.bar_rows(image)
-        time.sleep(0.3)
-        image = wh.screenshot("sweep-2")
-        second = splash.bar_rows(image)
-        self.assertNotEqual(first, second, "the segment moves")
+        second = wh.wait_for(lambda: (lambda rows: rows if rows != first else None)(
+            splash.bar_rows(wh.screenshot("sweep-2"))), 10, interval=0.1, what="the segment to move")
         for rows in (first, second):
             self.assertLessEqual({p for row in rows for p in row}, {TRACK, SEGMENT})
             # Every row shows the same segment, at most a quarter of the track (or s(60)) wide.
             self.assertTrue(all(row == rows[0] for row in rows))
             self.assertLessEqual(rows[0].count(SEGMENT), max((splash.track[2] - splash.track[0]) // 4, s(60)))
 
+        # Sent: the timer is gone once this returns. A paint asked for before may still be on
+        # its way to the screen, so the bar counts as settled once two looks agree; after that a
+        # second (a sweep moves 125 pixels a second) must change nothing.
         self.send(WM_APP_WORKER_DONE, "send")
-        time.sleep(0.3)
-        third = splash.bar_rows(wh.screenshot("done-1"))
-        time.sleep(0.6)
+        previous = [None]
+
+        def settled():
+            rows = splash.bar_rows(wh.screenshot("done-1"))
+            same, previous[0] = rows == previous[0], rows
+            return rows if same else None
+        third = wh.wait_for(settled, 10, interval=0.3, what="the bar to settle")
+        time.sleep(1.0)
         fourth = splash.bar_rows(wh.screenshot("done-2"))
         self.assertEqual(third, fourth, "the bar stands still after the done message")
         # The splash stays up (the main window is created hidden) until it is closed.
         self.send(WM_CLOSE, "post")
-        self.assertEqual(self.procs[0].wait(15), 0)
+        self.assertEqual(self.procs[0][0].wait(EXIT_WAIT), 0)
 
     def test_close_while_the_worker_is_busy_ends_with_exit_code_0(self):
         proc = self.drive("sweep", "VARNHOLT 6173", "Downloading...", "Desktop Mode", busy=True)
         self.shot("busy")
         self.send(WM_CLOSE, "post")
-        # The driver waits at most 10 s for its worker and exits with 3 when it does not end.
-        self.assertEqual(proc.wait(20), 0)
+        # The driver waits at most 10 s for its worker and exits with 3 when it does not end, so
+        # 0 says the worker stopped in time; the wait here only bounds the process's own exit.
+        self.assertEqual(proc.wait(EXIT_WAIT), 0)
 
     def test_the_launcher_shows_the_splash_and_ends_with_0_when_it_is_closed(self):
         shutil.rmtree(wh.data_root(), ignore_errors=True)
@@ -202,9 +230,11 @@ class SplashCase(unittest.TestCase):
         folder = Path(tempfile.mkdtemp(prefix="splash-launcher-",
                                        dir=os.environ.get("VARNHOLT_BINARY_DIR")))
         try:
-            shutil.copy(LAUNCHER, folder / "VarnholtDesktop.exe")
+            # A name of its own: tools of other tests find the launcher by its file name.
+            exe = folder / "VarnholtDesktop-splash.exe"
+            shutil.copy(LAUNCHER, exe)
             shutil.copy(LOADER, folder / "WebView2Loader.dll")
-            proc = self.start(folder / "VarnholtDesktop.exe", cwd=folder)
+            proc = self.start(exe, cwd=folder)
             image, splash = self.shot("launcher")
             self.check_frame(image, splash)
             self.check_track_edges(image, splash)
@@ -212,7 +242,7 @@ class SplashCase(unittest.TestCase):
             self.check_text(image, splash, splash.status, STATUS)
             self.check_text(image, splash, splash.detail, DETAIL)
             self.send(WM_CLOSE, "post")
-            self.assertEqual(proc.wait(20), 0)
+            self.assertEqual(proc.wait(EXIT_WAIT), 0)
             self.assertTrue(wh.log_messages()[0].startswith("startup: dataRoot="))
         finally:
             shutil.rmtree(folder, ignore_errors=True)
