@@ -1,5 +1,6 @@
 // The main window in-process, in a real (hidden) window of the harness display: its class, size
-// and place from window.ini, the window menu, the minimum tracking size and the save at close.
+// and place from window.ini, the window menu, the minimum tracking size, a DPI change and the
+// save at close.
 // A loader that never answers lies beside this program, so the browser start stays pending.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "app/app_state.h"
 #include "app/dpi.h"
 #include "mainwindow/commands.h"
+#include "mainwindow/fullscreen.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/window_geometry.h"
 #include "support/temp_folder.h"
@@ -275,6 +277,41 @@ TEST_F(MainWindow, MinimumTrackingSize) {
     EXPECT_EQ(info.ptMaxPosition.y, 14);
     EXPECT_EQ(info.ptMaxTrackSize.x, 17);
     EXPECT_EQ(info.ptMaxTrackSize.y, 18);
+
+    // The system holds the window to it: asked for 300 x 200, it stays at the minimum.
+    SetWindowPos(window, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT rect = window_rect(window);
+    EXPECT_EQ(rect.right - rect.left, minimum.width);
+    EXPECT_EQ(rect.bottom - rect.top, minimum.height);
+}
+
+TEST_F(MainWindow, DpiChangeTakesTheSuggestedRectangleOnlyWhenWindowed) {
+    HWND window = create("[Window]\r\nX=10\r\nY=20\r\nWidth=900\r\nHeight=650\r\n");
+    const TrackSize minimum = minimum_track_size(work, dpi);
+    const RECT suggested{30, 40, 30 + std::max(1000, minimum.width), 40 + std::max(700, minimum.height)};
+    EXPECT_EQ(SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                           reinterpret_cast<LPARAM>(&suggested)), 0);
+    RECT rect = window_rect(window);
+    EXPECT_EQ(rect.left, suggested.left);
+    EXPECT_EQ(rect.top, suggested.top);
+    EXPECT_EQ(rect.right, suggested.right);
+    EXPECT_EQ(rect.bottom, suggested.bottom);
+    // Without a rectangle nothing moves.
+    EXPECT_EQ(SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0), 0);
+    EXPECT_EQ(window_rect(window).left, suggested.left);
+
+    set_fullscreen(window, true);
+    ASSERT_TRUE(app_state().isFullscreen);
+    const RECT covered = window_rect(window);
+    const RECT elsewhere{50, 60, 1050, 760};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&elsewhere));
+    rect = window_rect(window);
+    EXPECT_EQ(rect.left, covered.left);
+    EXPECT_EQ(rect.top, covered.top);
+    EXPECT_EQ(rect.right, covered.right);
+    EXPECT_EQ(rect.bottom, covered.bottom);
+    set_fullscreen(window, false);
+    EXPECT_EQ(window_rect(window).left, suggested.left);
 }
 
 TEST_F(MainWindow, NeverErasesItsBackground) {
