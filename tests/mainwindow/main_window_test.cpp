@@ -1,6 +1,6 @@
 // The main window in-process, in a real (hidden) window of the harness display: its class, size
-// and place from window.ini, the window menu, the minimum tracking size, a DPI change and the
-// save at close.
+// and place from window.ini, the window menu and the launcher menu as built, the minimum
+// tracking size, a DPI change and the save at close.
 // A loader that never answers lies beside this program, so the browser start stays pending.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "app/dpi.h"
 #include "mainwindow/commands.h"
 #include "mainwindow/fullscreen.h"
+#include "mainwindow/launcher_menu.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/window_geometry.h"
 #include "support/temp_folder.h"
@@ -253,6 +254,54 @@ TEST_F(MainWindow, SystemMenuEndsWithTheLauncherCommands) {
         ASSERT_TRUE(GetMenuItemInfoW(menu, count - 4 + i, TRUE, &info));
         EXPECT_EQ(info.wID, items[i].id);
         EXPECT_STREQ(text, items[i].text);
+    }
+}
+
+// The gear's menu as the system holds it, for every combination of the three flags (the
+// fullscreen one cannot be seen on a real click: fullscreen has no gear).
+TEST(LauncherMenu, ItemsChecksAndSeparatorsForEachState) {
+    for (int state = 0; state < 8; ++state) {
+        const bool muted = state & 1, lowSpec = state & 2, fullscreen = state & 4;
+        SCOPED_TRACE(testing::Message() << "muted " << muted << ", low-spec " << lowSpec
+                                        << ", fullscreen " << fullscreen);
+        struct Item {
+            UINT id;
+            const wchar_t* text;
+            bool checked;
+        } const expected[] = {
+            {CMD_MUTE, muted ? L"Audio Muted\tCtrl+M" : L"Mute Audio\tCtrl+M", muted},
+            {CMD_CLEAR_CACHE, L"Clear Game Cache...", false},
+            {CMD_RELOAD, L"Reload Client\tCtrl+Shift+R", false},
+            {0, nullptr, false},
+            {CMD_LOW_SPEC, L"Low-Spec Mode (Save RAM)", lowSpec},
+            {CMD_FULLSCREEN, L"Fullscreen\tF11", fullscreen},
+            {CMD_OPEN_DATA_FOLDER, L"Open Data Folder", false},
+            {0, nullptr, false},
+            {CMD_RESET_SITE_DATA, L"Reset All Site Data...", false},
+        };
+        HMENU menu = build_launcher_menu(muted, lowSpec, fullscreen);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(GetMenuItemCount(menu), 9);
+        for (int i = 0; i < 9; ++i) {
+            SCOPED_TRACE(i);
+            wchar_t text[128] = {};
+            MENUITEMINFOW info{};
+            info.cbSize = sizeof info;
+            info.fMask = MIIM_ID | MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
+            info.dwTypeData = text;
+            info.cch = 128;
+            ASSERT_TRUE(GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info));
+            if (expected[i].text == nullptr) {
+                EXPECT_TRUE(info.fType & MFT_SEPARATOR);
+                continue;
+            }
+            EXPECT_FALSE(info.fType & MFT_SEPARATOR);
+            EXPECT_EQ(info.wID, expected[i].id);
+            EXPECT_STREQ(text, expected[i].text);
+            EXPECT_EQ((info.fState & MFS_CHECKED) != 0, expected[i].checked);
+            EXPECT_FALSE(info.fState & MFS_DISABLED);
+        }
+        DestroyMenu(menu);
     }
 }
 
