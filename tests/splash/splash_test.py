@@ -11,7 +11,10 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "harness"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "updater"))
 import winharness as wh  # noqa: E402
+from https_server import pattern_bytes  # noqa: E402
+from update_fixture import PatchServer, Route, manifest  # noqa: E402
 
 DRIVER, SENDER, LAUNCHER, LOADER = sys.argv[1:5]
 CLASS = "VarnholtSplashWindowClass"
@@ -223,29 +226,81 @@ class SplashCase(unittest.TestCase):
         # 0 says the worker stopped in time; the wait here only bounds the process's own exit.
         self.assertEqual(proc.wait(EXIT_WAIT), 0)
 
-    def test_the_launcher_shows_the_splash_and_ends_with_0_when_it_is_closed(self):
-        shutil.rmtree(wh.data_root(), ignore_errors=True)
-        # A copy of the launcher beside a loader that never answers: whatever the worker does,
-        # the run stops at the hidden main window and the splash stays up.
+    def launcher_copy(self):
+        """A copy of the launcher beside a loader that never answers: whatever the worker does,
+        the run stops at the hidden main window and the splash stays up. A name of its own:
+        tools of other tests find the launcher by its file name."""
         folder = Path(tempfile.mkdtemp(prefix="splash-launcher-",
                                        dir=os.environ.get("VARNHOLT_BINARY_DIR")))
-        try:
-            # A name of its own: tools of other tests find the launcher by its file name.
-            exe = folder / "VarnholtDesktop-splash.exe"
-            shutil.copy(LAUNCHER, exe)
-            shutil.copy(LOADER, folder / "WebView2Loader.dll")
-            proc = self.start(exe, cwd=folder)
-            image, splash = self.shot("launcher")
-            self.check_frame(image, splash)
-            self.check_track_edges(image, splash)
-            self.check_text(image, splash, splash.title, TITLE)
-            self.check_text(image, splash, splash.status, STATUS)
-            self.check_text(image, splash, splash.detail, DETAIL)
-            self.send(WM_CLOSE, "post")
-            self.assertEqual(proc.wait(EXIT_WAIT), 0)
-            self.assertTrue(wh.log_messages()[0].startswith("startup: dataRoot="))
-        finally:
-            shutil.rmtree(folder, ignore_errors=True)
+        self.addCleanup(shutil.rmtree, folder, True)
+        exe = folder / "VarnholtDesktop-splash.exe"
+        shutil.copy(LAUNCHER, exe)
+        shutil.copy(LOADER, folder / "WebView2Loader.dll")
+        return exe
+
+    def test_closing_the_launchers_splash_during_a_download_stops_the_worker(self):
+        shutil.rmtree(wh.data_root(), ignore_errors=True)
+        exe = self.launcher_copy()
+        # A first run installs the embedded client; its patch server does not exist, so the
+        # worker is done at once.
+        proc = self.start(exe, cwd=exe.parent)
+        wh.wait_for(lambda: any(m.startswith("patch_worker: auto_patch=")
+                                for m in wh.log_messages()), 60, interval=0.2,
+                    what="the first run's worker")
+        self.shot("installing-run")
+        self.send(WM_CLOSE, "post")
+        self.assertEqual(proc.wait(EXIT_WAIT), 0)
+
+        # Now the installed client names a patch server whose archive comes very slowly.
+        archive = b"PK" + pattern_bytes(4 * 1024 * 1024)
+        server = PatchServer(None, routes={
+            "/win/patches.txt": Route(body=b"1004.zip\n"),
+            "/win/1004.zip": Route(body=archive, rate=64 * 1024)}).start()
+        self.addCleanup(server.stop)
+        dist = wh.data_root() / "dist"
+        (dist / "server.json").write_text(manifest(server.url("/win/patches.txt")))
+        before = sorted(p.name for p in dist.iterdir())
+        proc = self.start(exe, cwd=exe.parent)
+        wh.wait_for(lambda: server.asked("/win/1004.zip"), 60, interval=0.2,
+                    what="the archive download")
+
+        # The bar shows the download's share once some bytes are in.
+        def filling():
+            image, splash = self.shot("downloading")
+            rows = splash.bar_rows(image)
+            return (image, splash) if FILL in rows[0] and TRACK in rows[0] else None
+        image, splash = wh.wait_for(filling, 60, interval=0.3, what="the download's fill")
+        self.check_text(image, splash, splash.status, STATUS)
+
+        self.send(WM_CLOSE, "post")
+        self.assertEqual(proc.wait(EXIT_WAIT), 0)
+        # The worker's closing line: it came back from the cancelled transfer instead of being
+        # left behind when the 10-second wait ran out.
+        messages = wh.log_messages()
+        self.assertTrue(messages[0].startswith("startup: dataRoot="))
+        self.assertTrue(messages[-1].startswith("patch_worker: auto_patch=noop version=1003"),
+                        messages)
+        # The installed client is untouched; at most the first attempt's partial file is left.
+        self.assertEqual(sorted(p.name for p in dist.iterdir()), before)
+        self.assertEqual((dist / "version.txt").read_text().strip(), "1003")
+        left = sorted(p.name for p in wh.data_root().iterdir())
+        self.assertIn(left, (["dist", "launcher.log"], ["dist", "launcher.log", "patch_download.zip"]))
+        if "patch_download.zip" in left:
+            self.assertLess((wh.data_root() / "patch_download.zip").stat().st_size, len(archive))
+
+    def test_the_launcher_shows_the_splash_and_ends_with_0_when_it_is_closed(self):
+        shutil.rmtree(wh.data_root(), ignore_errors=True)
+        exe = self.launcher_copy()
+        proc = self.start(exe, cwd=exe.parent)
+        image, splash = self.shot("launcher")
+        self.check_frame(image, splash)
+        self.check_track_edges(image, splash)
+        self.check_text(image, splash, splash.title, TITLE)
+        self.check_text(image, splash, splash.status, STATUS)
+        self.check_text(image, splash, splash.detail, DETAIL)
+        self.send(WM_CLOSE, "post")
+        self.assertEqual(proc.wait(EXIT_WAIT), 0)
+        self.assertTrue(wh.log_messages()[0].startswith("startup: dataRoot="))
 
 
 if __name__ == "__main__":
