@@ -1,6 +1,6 @@
 // The main window in-process, in a real (hidden) window of the harness display: its class, size
-// and place from window.ini, the window menu and the launcher menu as built, the minimum
-// tracking size, a DPI change and the save at close.
+// and place from window.ini, the window menu and the launcher menu as built, the cursor over the
+// strip, the minimum tracking size, a DPI change and the save at close.
 // A loader that never answers lies beside this program, so the browser start stays pending.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "mainwindow/fullscreen.h"
 #include "mainwindow/launcher_menu.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/title_bar.h"
 #include "mainwindow/window_geometry.h"
 #include "support/temp_folder.h"
 
@@ -361,6 +362,43 @@ TEST_F(MainWindow, DpiChangeTakesTheSuggestedRectangleOnlyWhenWindowed) {
     EXPECT_EQ(rect.bottom, covered.bottom);
     set_fullscreen(window, false);
     EXPECT_EQ(window_rect(window).left, suggested.left);
+}
+
+TEST_F(MainWindow, HandCursorOnlyOverTheGear) {
+    HWND window = create("[Window]\r\nX=10\r\nY=20\r\nWidth=900\r\nHeight=650\r\n");
+    const TitleLayout layout = compute_title_layout(window);
+    HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+    HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    HCURSOR cross = LoadCursorW(nullptr, IDC_CROSS);
+    auto centre = [](const TitleRect& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    struct Case {
+        const char* name;
+        POINT point;
+        WORD hit;
+        HCURSOR want;
+    } const cases[] = {
+        {"gear", centre(layout.menuButton), HTCLIENT, hand},
+        {"icon", centre(layout.iconButton), HTCLIENT, arrow},
+        {"minimize", centre(layout.minimizeButton), HTCLIENT, arrow},
+        {"maximize", centre(layout.maximizeButton), HTCLIENT, arrow},
+        {"close", centre(layout.closeButton), HTCLIENT, arrow},
+        // Elsewhere the class cursor, the arrow, through default processing.
+        {"title text", centre(layout.textArea), HTCLIENT, arrow},
+        {"web view area", POINT{400, 300}, HTCLIENT, arrow},
+        // Only a client hit is the strip's: over the gear with another answer the system picks
+        // its own cursor for it.
+        {"gear, caption hit", centre(layout.menuButton), HTCAPTION, arrow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        POINT screen = c.point;
+        ClientToScreen(window, &screen);
+        ASSERT_TRUE(SetCursorPos(screen.x, screen.y));
+        SetCursor(cross);
+        SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window),
+                     MAKELPARAM(c.hit, WM_MOUSEMOVE));
+        EXPECT_EQ(GetCursor(), c.want);
+    }
 }
 
 TEST_F(MainWindow, NeverErasesItsBackground) {

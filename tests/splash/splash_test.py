@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The splash window on a real display: its size and place, the ring, the bar track, the fill,
-the sweep and its stop, the text colours, and closing it. Screenshots are kept among the test's
-artefacts. Runs in both harness prefixes (96 and 144 dpi)."""
+the sweep and its stop, the text colours, and closing it (also while the real launcher's worker
+downloads an update). Screenshots are kept among the test's artefacts. Runs in both harness
+prefixes (96 and 144 dpi)."""
 import os
 import shutil
 import sys
