@@ -478,6 +478,24 @@ class TitleWindow(unittest.TestCase):
         self.click(*centre(box["close"]))
         self.assertEqual(self.proc.wait(10), 0)
 
+    def test_top_band_of_the_close_button_resizes_unless_maximized(self):
+        self.start()
+        before = state()
+        width = before["client"][0]
+        # Restored: the top pixels belong to the resize band, so a click there closes nothing.
+        self.click(width - s(10) - 2, 1)
+        self.assertIsNone(self.proc.poll())
+        self.assertEqual(state()["window"], before["window"])
+        self.click(width - s(21), s(5) + 2)
+        self.assertEqual(self.proc.wait(10), 0, "just below the band the button closes")
+
+        self.start()
+        probe("show", SW_MAXIMIZE)
+        self.settle()
+        self.assertEqual(state()["maximized"], "1")
+        self.click(state()["client"][0] - s(10) - 2, 1)
+        self.assertEqual(self.proc.wait(10), 0, "maximized, the same pixels close the window")
+
     def test_double_click_on_the_icon_closes(self):
         self.start()
         x, y = centre(layout(state()["client"][0])["icon"])
