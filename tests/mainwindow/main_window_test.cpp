@@ -1,6 +1,7 @@
 // The main window in-process, in a real (hidden) window of the harness display: its class, size
 // and place from window.ini, the window menu and the launcher menu as built, the cursor over the
-// strip, the minimum tracking size, a DPI change and the save at close.
+// strip, the minimum tracking size, a DPI change, the save at close, and the web view's bounds
+// for any client size.
 // A loader that never answers lies beside this program, so the browser start stays pending.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/dpi.h"
@@ -18,6 +20,7 @@
 #include "mainwindow/title_bar.h"
 #include "mainwindow/window_geometry.h"
 #include "support/temp_folder.h"
+#include "webview/webview2.h"
 
 namespace {
 
@@ -57,6 +60,89 @@ int drain_quit() {
         }
     }
     return code;
+}
+
+// Records the rectangles it is given; nothing else is called here.
+class BoundsController final : public ICoreWebView2Controller {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
+        given.push_back(bounds);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsVisible() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Bounds() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_ZoomFactor() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_ZoomFactor() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetBoundsAndZoomFactor() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_MoveFocusRequested() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_GotFocus() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_GotFocus() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_LostFocus() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_LostFocus() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(
+        ICoreWebView2AcceleratorKeyPressedEventHandler*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_ParentWindow() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_ParentWindow() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Close() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2**) override { return E_NOTIMPL; }
+
+    std::vector<RECT> given;
+};
+
+// The web view's rectangle for windows of any client size (a plain pop-up, which has no
+// minimum size): below the strip, never with a negative height, the whole client in fullscreen.
+TEST(WebViewBounds, BelowTheStripClampedToTheClient) {
+    make_dpi_aware();
+    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    const int strip = scale_dpi(32, window_dpi(window));
+    BoundsController controller;
+    AppState& app = app_state();
+    app.controller = &controller;
+    struct Case {
+        int width, height;
+        bool fullscreen;
+        RECT want;
+    } const cases[] = {
+        {300, 200, false, RECT{0, strip, 300, 200}},
+        {300, strip, false, RECT{0, strip, 300, strip}},
+        {300, 20, false, RECT{0, 20, 300, 20}},
+        {300, 0, false, RECT{0, 0, 300, 0}},
+        {300, 200, true, RECT{0, 0, 300, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " fullscreen "
+                                        << c.fullscreen);
+        SetWindowPos(window, nullptr, 0, 0, c.width, c.height, SWP_NOZORDER | SWP_NOACTIVATE);
+        app.isFullscreen = c.fullscreen;
+        controller.given.clear();
+        update_webview_bounds(window);
+        ASSERT_EQ(controller.given.size(), 1u);
+        const RECT& got = controller.given[0];
+        EXPECT_EQ(got.left, c.want.left);
+        EXPECT_EQ(got.top, c.want.top);
+        EXPECT_EQ(got.right, c.want.right);
+        EXPECT_EQ(got.bottom, c.want.bottom);
+    }
+    app.isFullscreen = false;
+    app.controller = nullptr;
+    DestroyWindow(window);
 }
 
 class MainWindow : public testing::Test {
