@@ -262,6 +262,9 @@ class TitleWindow(unittest.TestCase):
             self.assertEqual(pixel(box[name][2] - 2, box[name][3] - 2), colour, name)
             if name == "close":
                 self.assertEqual(pixel(*centre(box["close"])), WHITE)
+        # Up into the resize band, which is frame, not client: the hover ends there.
+        self.move(box["close"][0] + 3, 1)
+        self.wait_pixel("hover-band", box["close"][0] + 1, s(20), BACKGROUND)
         # The top resize band is outside the buttons' hover.
         self.park_mouse()
         pixel = self.wait_pixel("hover-none", box["close"][0] + 1, s(3), BACKGROUND)
@@ -495,6 +498,30 @@ class TitleWindow(unittest.TestCase):
         self.assertEqual(state()["maximized"], "1")
         self.click(state()["client"][0] - s(10) - 2, 1)
         self.assertEqual(self.proc.wait(10), 0, "maximized, the same pixels close the window")
+
+    def test_the_rest_of_the_strip_drags_and_double_click_maximizes(self):
+        self.start()
+        before = state()
+        box = layout(before["client"][0])
+        x, y = box["text_left"] + 200, s(16)
+        sx, sy = self.client_to_screen(x, y)
+        wh.xdotool("mousemove", str(sx), str(sy), "mousedown", "1")
+        self.settle()
+        for step in range(1, 6):
+            wh.xdotool("mousemove", str(sx + 8 * step), str(sy + 6 * step))
+            time.sleep(0.05)
+        wh.xdotool("mouseup", "1")
+        self.settle()
+        left, top, right, bottom = before["window"]
+        wh.wait_for(lambda: state()["window"] == (left + 40, top + 30, right + 40, bottom + 30),
+                    5, interval=0.1, what="the window to follow the drag")
+        self.park_mouse()
+
+        sx, sy = self.client_to_screen(x, y)
+        wh.xdotool("mousemove", str(sx), str(sy), "click", "--repeat", "2", "--delay", "80", "1")
+        wh.wait_for(lambda: state()["maximized"] == "1", 5, interval=0.1,
+                    what="a double click on the caption to maximize")
+        self.assertIsNone(self.proc.poll())
 
     def test_double_click_on_the_icon_closes(self):
         self.start()
