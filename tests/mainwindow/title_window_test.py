@@ -372,6 +372,13 @@ class TitleWindow(unittest.TestCase):
         self.key("Up", "Up", "Up", "Return")
         self.assertEqual(self.log()[-1], "browser: muted=1")
 
+        # The system's own way in, Alt+Space, opens it too.
+        self.focus()
+        self.key("alt+space")
+        self.assertEqual(self.menu_dump("system")[-4][2], "Toggle Fullscreen\\tF11")
+        self.key("Up", "Up", "Up", "Return")
+        self.assertEqual(self.log()[-1], "browser: muted=0")
+
     def test_launcher_menu_items_checks_and_choices(self):
         self.start()
         gear = centre(layout(state()["client"][0])["menu"])
