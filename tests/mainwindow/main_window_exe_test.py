@@ -2,7 +2,8 @@
 """The main window of the real VarnholtDesktop.exe, run under Wine and Xvfb with the stand-in
 WebView2 runtime beside it: what the window does to the web view (bounds, visibility, focus,
 reload, mute) as the runtime's transcript records it, every command identifier, the menus'
-anchors and their dismissal, fullscreen from window.ini or "--fullscreen", and the save at close.
+anchors and their dismissal, the window menu's standard items, fullscreen from window.ini or
+"--fullscreen", and the save at close.
 
 Usage: main_window_exe_test.py <VarnholtDesktop.exe> <stand-in folder> <title probe> <dialog probe>
 Each run uses its own copy of the executable under a name of its own, so that the probes find
@@ -306,6 +307,29 @@ class MainWindowExe(unittest.TestCase):
                 self.assertEqual(run.state()["window"], state["window"])
         self.assertEqual(wh.log_messages()[-1], "res: 200 index.html")
         self.assertEqual(run.close(), 0)
+
+    def test_the_window_menus_standard_items_keep_their_behaviour(self):
+        run = self.launch(settings="[Window]\nX=40\nY=30\nWidth=900\nHeight=650\n")
+        state = run.wait_ready()
+        icon = (s(6) + s(13), s(16))
+
+        def choose(key):
+            run.click(*icon)
+            wh.wait_for(lambda: (run.state(MENU) or {}).get("visible") == "1", 20,
+                        interval=0.2, what="the window menu")
+            wh.xdotool("key", key)
+
+        choose("x")  # Ma&ximize
+        wh.wait_for(lambda: run.state()["maximized"] == "1", 20, interval=0.2, what="maximized")
+        # The frame hangs over the screen's edges; the client, strip included, fills it.
+        maximized = run.state()
+        self.assertEqual((maximized["origin"], maximized["client"]), ((0, 0), SCREEN))
+        choose("c")  # &Close: the window's own close, with the save
+        self.assertEqual(run.proc.wait(60), 0)
+        self.assertEqual(run.key_text("Window", "Maximized"), "1")
+        self.assertEqual(run.key_text("Window", "X"), "40")
+        self.assertEqual(run.key_text("Window", "Width"), str(state["window"][2] - state["window"][0]))
+        self.assertIn("Controller.Close", run.lines())
 
     def test_fullscreen_at_start_and_the_save_at_close(self):
         placed = "[Window]\nX=40\nY=30\nWidth=900\nHeight=650\n"
