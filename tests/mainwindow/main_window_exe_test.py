@@ -280,6 +280,18 @@ class MainWindowExe(unittest.TestCase):
                 self.assertEqual(wh.log_messages()[len(log_before):], [])
         self.assertEqual(run.close(), 0)
 
+    def test_low_spec_toggle_writes_the_setting_even_when_the_command_line_decided(self):
+        # "--high-spec" wins over the stored value at start; the toggle still writes its own.
+        run = self.launch(("--high-spec",), settings="[Options]\nLowSpec=5\n")
+        self.assertEqual(run.wait_ready()["caption"], "Varnholt 6173" + DOT + "[F11 Fullscreen]")
+        run.post(WM_COMMAND, CMD_LOW_SPEC)
+        run.wait_lines(["WebView.Reload", FOCUS], "the reload")
+        self.assertEqual(run.key_text("Options", "LowSpec"), "1")
+        self.assertIn("browser: low_spec=1", wh.log_messages())
+        self.assertEqual(run.state()["caption"],
+                         "Varnholt 6173 [Low-Spec]" + DOT + "[F11 Fullscreen]")
+        self.assertEqual(run.close(), 0)
+
     def test_menus_open_at_their_buttons_and_give_the_focus_back_when_dismissed(self):
         run = self.launch()
         state = run.wait_ready()
