@@ -5,24 +5,16 @@
 #include "app/app_state.h"
 #include "app/launcher_log.h"
 #include "mainwindow/fullscreen.h"
+#include "mainwindow/settings_file.h"
 #include "webview/clear_site_data.h"
 #include "webview/webview2.h"
 
 namespace {
 
-// One flag in window.ini, written at once; nothing without a settings path.
-void write_setting_flag(const wchar_t* section, const wchar_t* key, bool value) {
-    const AppState& app = app_state();
-    if (app.settingsPath.empty()) {
-        return;
-    }
-    WritePrivateProfileStringW(section, key, value ? L"1" : L"0", app.settingsPath.c_str());
-}
-
 void toggle_low_spec(HWND window) {
     AppState& app = app_state();
     app.lowSpec = !app.lowSpec;
-    write_setting_flag(L"Options", L"LowSpec", app.lowSpec);
+    write_low_spec_setting(app.lowSpec);
     update_window_title(window);
     if (window != nullptr) {
         invalidate_title_bar(window);
@@ -72,7 +64,7 @@ void run_command(HWND window, UINT identifier) {
 void set_muted(bool muted) {
     AppState& app = app_state();
     app.muted = muted;
-    write_setting_flag(L"Browser", L"Muted", muted);
+    write_muted_setting(muted);
     if (app.webview != nullptr) {
         ICoreWebView2_8* webview8 = nullptr;
         if (SUCCEEDED(app.webview->QueryInterface(IID_ICoreWebView2_8,

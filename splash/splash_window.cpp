@@ -148,11 +148,17 @@ LRESULT CALLBACK splash_wnd_proc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_APP_PROGRESS:
         InvalidateRect(window, nullptr, FALSE);
         return 0;
-    case WM_CLOSE:
-        app_state().shutdownRequested.store(true, std::memory_order_relaxed);
+    case WM_CLOSE: {
+        AppState& app = app_state();
+        app.shutdownRequested.store(true, std::memory_order_relaxed);
         DestroyWindow(window);
+        // Nothing may use the handle as a dialog owner or destroy it again on the way out.
+        if (app.splashWindow == window) {
+            app.splashWindow = nullptr;
+        }
         PostQuitMessage(0);
         return 0;
+    }
     case WM_APP_WORKER_DONE:
         // From here on the splash repaints only for progress or when the system asks, so the
         // bar stands still while the browser starts.

@@ -1,5 +1,7 @@
 // The main window in-process, in a real (hidden) window of the harness display: its class, size
-// and place from window.ini, the window menu, the minimum tracking size and the save at close.
+// and place from window.ini, the window menu and the launcher menu as built, the cursor over the
+// strip, the minimum tracking size, a DPI change, the save at close, and the web view's bounds
+// for any client size.
 // A loader that never answers lies beside this program, so the browser start stays pending.
 #include <gtest/gtest.h>
 
@@ -7,13 +9,18 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/dpi.h"
 #include "mainwindow/commands.h"
+#include "mainwindow/fullscreen.h"
+#include "mainwindow/launcher_menu.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/title_bar.h"
 #include "mainwindow/window_geometry.h"
 #include "support/temp_folder.h"
+#include "webview/webview2.h"
 
 namespace {
 
@@ -53,6 +60,89 @@ int drain_quit() {
         }
     }
     return code;
+}
+
+// Records the rectangles it is given; nothing else is called here.
+class BoundsController final : public ICoreWebView2Controller {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
+        given.push_back(bounds);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsVisible() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Bounds() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_ZoomFactor() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_ZoomFactor() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetBoundsAndZoomFactor() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_MoveFocusRequested() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_GotFocus() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_GotFocus() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_LostFocus() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_LostFocus() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(
+        ICoreWebView2AcceleratorKeyPressedEventHandler*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_ParentWindow() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_ParentWindow() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Close() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2**) override { return E_NOTIMPL; }
+
+    std::vector<RECT> given;
+};
+
+// The web view's rectangle for windows of any client size (a plain pop-up, which has no
+// minimum size): below the strip, never with a negative height, the whole client in fullscreen.
+TEST(WebViewBounds, BelowTheStripClampedToTheClient) {
+    make_dpi_aware();
+    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    const int strip = scale_dpi(32, window_dpi(window));
+    BoundsController controller;
+    AppState& app = app_state();
+    app.controller = &controller;
+    struct Case {
+        int width, height;
+        bool fullscreen;
+        RECT want;
+    } const cases[] = {
+        {300, 200, false, RECT{0, strip, 300, 200}},
+        {300, strip, false, RECT{0, strip, 300, strip}},
+        {300, 20, false, RECT{0, 20, 300, 20}},
+        {300, 0, false, RECT{0, 0, 300, 0}},
+        {300, 200, true, RECT{0, 0, 300, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " fullscreen "
+                                        << c.fullscreen);
+        SetWindowPos(window, nullptr, 0, 0, c.width, c.height, SWP_NOZORDER | SWP_NOACTIVATE);
+        app.isFullscreen = c.fullscreen;
+        controller.given.clear();
+        update_webview_bounds(window);
+        ASSERT_EQ(controller.given.size(), 1u);
+        const RECT& got = controller.given[0];
+        EXPECT_EQ(got.left, c.want.left);
+        EXPECT_EQ(got.top, c.want.top);
+        EXPECT_EQ(got.right, c.want.right);
+        EXPECT_EQ(got.bottom, c.want.bottom);
+    }
+    app.isFullscreen = false;
+    app.controller = nullptr;
+    DestroyWindow(window);
 }
 
 class MainWindow : public testing::Test {
@@ -254,6 +344,54 @@ TEST_F(MainWindow, SystemMenuEndsWithTheLauncherCommands) {
     }
 }
 
+// The gear's menu as the system holds it, for every combination of the three flags (the
+// fullscreen one cannot be seen on a real click: fullscreen has no gear).
+TEST(LauncherMenu, ItemsChecksAndSeparatorsForEachState) {
+    for (int state = 0; state < 8; ++state) {
+        const bool muted = state & 1, lowSpec = state & 2, fullscreen = state & 4;
+        SCOPED_TRACE(testing::Message() << "muted " << muted << ", low-spec " << lowSpec
+                                        << ", fullscreen " << fullscreen);
+        struct Item {
+            UINT id;
+            const wchar_t* text;
+            bool checked;
+        } const expected[] = {
+            {CMD_MUTE, muted ? L"Audio Muted\tCtrl+M" : L"Mute Audio\tCtrl+M", muted},
+            {CMD_CLEAR_CACHE, L"Clear Game Cache...", false},
+            {CMD_RELOAD, L"Reload Client\tCtrl+Shift+R", false},
+            {0, nullptr, false},
+            {CMD_LOW_SPEC, L"Low-Spec Mode (Save RAM)", lowSpec},
+            {CMD_FULLSCREEN, L"Fullscreen\tF11", fullscreen},
+            {CMD_OPEN_DATA_FOLDER, L"Open Data Folder", false},
+            {0, nullptr, false},
+            {CMD_RESET_SITE_DATA, L"Reset All Site Data...", false},
+        };
+        HMENU menu = build_launcher_menu(muted, lowSpec, fullscreen);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(GetMenuItemCount(menu), 9);
+        for (int i = 0; i < 9; ++i) {
+            SCOPED_TRACE(i);
+            wchar_t text[128] = {};
+            MENUITEMINFOW info{};
+            info.cbSize = sizeof info;
+            info.fMask = MIIM_ID | MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
+            info.dwTypeData = text;
+            info.cch = 128;
+            ASSERT_TRUE(GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info));
+            if (expected[i].text == nullptr) {
+                EXPECT_TRUE(info.fType & MFT_SEPARATOR);
+                continue;
+            }
+            EXPECT_FALSE(info.fType & MFT_SEPARATOR);
+            EXPECT_EQ(info.wID, expected[i].id);
+            EXPECT_STREQ(text, expected[i].text);
+            EXPECT_EQ((info.fState & MFS_CHECKED) != 0, expected[i].checked);
+            EXPECT_FALSE(info.fState & MFS_DISABLED);
+        }
+        DestroyMenu(menu);
+    }
+}
+
 TEST_F(MainWindow, MinimumTrackingSize) {
     HWND window = create();
     MINMAXINFO info{};
@@ -275,6 +413,78 @@ TEST_F(MainWindow, MinimumTrackingSize) {
     EXPECT_EQ(info.ptMaxPosition.y, 14);
     EXPECT_EQ(info.ptMaxTrackSize.x, 17);
     EXPECT_EQ(info.ptMaxTrackSize.y, 18);
+
+    // The system holds the window to it: asked for 300 x 200, it stays at the minimum.
+    SetWindowPos(window, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT rect = window_rect(window);
+    EXPECT_EQ(rect.right - rect.left, minimum.width);
+    EXPECT_EQ(rect.bottom - rect.top, minimum.height);
+}
+
+TEST_F(MainWindow, DpiChangeTakesTheSuggestedRectangleOnlyWhenWindowed) {
+    HWND window = create("[Window]\r\nX=10\r\nY=20\r\nWidth=900\r\nHeight=650\r\n");
+    const TrackSize minimum = minimum_track_size(work, dpi);
+    const RECT suggested{30, 40, 30 + std::max(1000, minimum.width), 40 + std::max(700, minimum.height)};
+    EXPECT_EQ(SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                           reinterpret_cast<LPARAM>(&suggested)), 0);
+    RECT rect = window_rect(window);
+    EXPECT_EQ(rect.left, suggested.left);
+    EXPECT_EQ(rect.top, suggested.top);
+    EXPECT_EQ(rect.right, suggested.right);
+    EXPECT_EQ(rect.bottom, suggested.bottom);
+    // Without a rectangle nothing moves.
+    EXPECT_EQ(SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0), 0);
+    EXPECT_EQ(window_rect(window).left, suggested.left);
+
+    set_fullscreen(window, true);
+    ASSERT_TRUE(app_state().isFullscreen);
+    const RECT covered = window_rect(window);
+    const RECT elsewhere{50, 60, 1050, 760};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&elsewhere));
+    rect = window_rect(window);
+    EXPECT_EQ(rect.left, covered.left);
+    EXPECT_EQ(rect.top, covered.top);
+    EXPECT_EQ(rect.right, covered.right);
+    EXPECT_EQ(rect.bottom, covered.bottom);
+    set_fullscreen(window, false);
+    EXPECT_EQ(window_rect(window).left, suggested.left);
+}
+
+TEST_F(MainWindow, HandCursorOnlyOverTheGear) {
+    HWND window = create("[Window]\r\nX=10\r\nY=20\r\nWidth=900\r\nHeight=650\r\n");
+    const TitleLayout layout = compute_title_layout(window);
+    HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+    HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    HCURSOR cross = LoadCursorW(nullptr, IDC_CROSS);
+    auto centre = [](const TitleRect& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    struct Case {
+        const char* name;
+        POINT point;
+        WORD hit;
+        HCURSOR want;
+    } const cases[] = {
+        {"gear", centre(layout.menuButton), HTCLIENT, hand},
+        {"icon", centre(layout.iconButton), HTCLIENT, arrow},
+        {"minimize", centre(layout.minimizeButton), HTCLIENT, arrow},
+        {"maximize", centre(layout.maximizeButton), HTCLIENT, arrow},
+        {"close", centre(layout.closeButton), HTCLIENT, arrow},
+        // Elsewhere the class cursor, the arrow, through default processing.
+        {"title text", centre(layout.textArea), HTCLIENT, arrow},
+        {"web view area", POINT{400, 300}, HTCLIENT, arrow},
+        // Only a client hit is the strip's: over the gear with another answer the system picks
+        // its own cursor for it.
+        {"gear, caption hit", centre(layout.menuButton), HTCAPTION, arrow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        POINT screen = c.point;
+        ClientToScreen(window, &screen);
+        ASSERT_TRUE(SetCursorPos(screen.x, screen.y));
+        SetCursor(cross);
+        SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window),
+                     MAKELPARAM(c.hit, WM_MOUSEMOVE));
+        EXPECT_EQ(GetCursor(), c.want);
+    }
 }
 
 TEST_F(MainWindow, NeverErasesItsBackground) {

@@ -1,7 +1,9 @@
 // Questions put to a running window of a given class from a second process, the way the system
-// itself asks them. Usage: title_probe.exe <window class> <command> [arguments]
+// itself asks them. Usage: title_probe.exe <window class>[@<program>] <command> [arguments]
+// With a program (a file name or a whole path) only a window of a process started from it counts.
 //   state                  client origin and size, window rectangle, maximized, iconic,
-//                          caption flag of the style, and the caption text, one per line
+//                          visible, caption and frame flags of the style, and the caption
+//                          text, one per line
 //   hit <x> <y>            WM_NCHITTEST at the client point (x, y); prints the answer
 //   calc <l> <t> <r> <b>   WM_NCCALCSIZE (TRUE) with that proposed window rectangle; prints
 //                          the client rectangle it gives back
@@ -19,6 +21,7 @@
 
 #include "app/dpi_scale.h"
 #include "app/text_convert.h"
+#include "tests/splash/program_window.h"
 
 namespace {
 
@@ -70,7 +73,7 @@ int wmain(int argc, wchar_t** argv) {
         print(std::to_string(size.cx));
         return 0;
     }
-    HWND window = FindWindowW(argv[1], nullptr);
+    HWND window = find_window_spec(argv[1]);
     if (window == nullptr) {
         return 3;
     }
@@ -89,6 +92,7 @@ int wmain(int argc, wchar_t** argv) {
               std::to_string(outer.right) + " " + std::to_string(outer.bottom));
         print(std::string("maximized ") + (IsZoomed(window) ? "1" : "0"));
         print(std::string("iconic ") + (IsIconic(window) ? "1" : "0"));
+        print(std::string("visible ") + (IsWindowVisible(window) ? "1" : "0"));
         print(std::string("captionstyle ") + ((style & WS_CAPTION) == WS_CAPTION ? "1" : "0"));
         print(std::string("thickframe ") + ((style & WS_THICKFRAME) ? "1" : "0"));
         print("caption " + wide_to_utf8(caption));

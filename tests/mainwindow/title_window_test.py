@@ -117,7 +117,9 @@ class TitleWindow(unittest.TestCase):
     def focus(self):
         """Gives the window the keyboard. Wine takes X focus alone as activation only sometimes
         (not after a ShowWindow from another process), so a click below the strip follows."""
-        ids = wh.find_windows("Varnholt 6173")
+        # This program's own window: a launcher another test runs shows "Varnholt 6173" too.
+        ids = [int(w) for w in wh.xdotool("search", "--all", "--pid", str(self.proc.pid),
+                                          "--name", "Varnholt 6173").stdout.split()]
         self.assertTrue(ids, "no X window for the launcher window")
         wh.xdotool("windowfocus", str(ids[0]))
         width, height = state()["client"]
@@ -260,6 +262,9 @@ class TitleWindow(unittest.TestCase):
             self.assertEqual(pixel(box[name][2] - 2, box[name][3] - 2), colour, name)
             if name == "close":
                 self.assertEqual(pixel(*centre(box["close"])), WHITE)
+        # Up into the resize band, which is frame, not client: the hover ends there.
+        self.move(box["close"][0] + 3, 1)
+        self.wait_pixel("hover-band", box["close"][0] + 1, s(20), BACKGROUND)
         # The top resize band is outside the buttons' hover.
         self.park_mouse()
         pixel = self.wait_pixel("hover-none", box["close"][0] + 1, s(3), BACKGROUND)
@@ -366,6 +371,13 @@ class TitleWindow(unittest.TestCase):
         self.assertEqual(self.menu_dump("system")[-4][2], "Toggle Fullscreen\\tF11")
         self.key("Up", "Up", "Up", "Return")
         self.assertEqual(self.log()[-1], "browser: muted=1")
+
+        # The system's own way in, Alt+Space, opens it too.
+        self.focus()
+        self.key("alt+space")
+        self.assertEqual(self.menu_dump("system")[-4][2], "Toggle Fullscreen\\tF11")
+        self.key("Up", "Up", "Up", "Return")
+        self.assertEqual(self.log()[-1], "browser: muted=0")
 
     def test_launcher_menu_items_checks_and_choices(self):
         self.start()
@@ -475,6 +487,48 @@ class TitleWindow(unittest.TestCase):
         self.assertEqual(state()["iconic"], "0")
         self.click(*centre(box["close"]))
         self.assertEqual(self.proc.wait(10), 0)
+
+    def test_top_band_of_the_close_button_resizes_unless_maximized(self):
+        self.start()
+        before = state()
+        width = before["client"][0]
+        # Restored: the top pixels belong to the resize band, so a click there closes nothing.
+        self.click(width - s(10) - 2, 1)
+        self.assertIsNone(self.proc.poll())
+        self.assertEqual(state()["window"], before["window"])
+        self.click(width - s(21), s(5) + 2)
+        self.assertEqual(self.proc.wait(10), 0, "just below the band the button closes")
+
+        self.start()
+        probe("show", SW_MAXIMIZE)
+        self.settle()
+        self.assertEqual(state()["maximized"], "1")
+        self.click(state()["client"][0] - s(10) - 2, 1)
+        self.assertEqual(self.proc.wait(10), 0, "maximized, the same pixels close the window")
+
+    def test_the_rest_of_the_strip_drags_and_double_click_maximizes(self):
+        self.start()
+        before = state()
+        box = layout(before["client"][0])
+        x, y = box["text_left"] + 200, s(16)
+        sx, sy = self.client_to_screen(x, y)
+        wh.xdotool("mousemove", str(sx), str(sy), "mousedown", "1")
+        self.settle()
+        for step in range(1, 6):
+            wh.xdotool("mousemove", str(sx + 8 * step), str(sy + 6 * step))
+            time.sleep(0.05)
+        wh.xdotool("mouseup", "1")
+        self.settle()
+        left, top, right, bottom = before["window"]
+        wh.wait_for(lambda: state()["window"] == (left + 40, top + 30, right + 40, bottom + 30),
+                    5, interval=0.1, what="the window to follow the drag")
+        self.park_mouse()
+
+        sx, sy = self.client_to_screen(x, y)
+        wh.xdotool("mousemove", str(sx), str(sy), "click", "--repeat", "2", "--delay", "80", "1")
+        wh.wait_for(lambda: state()["maximized"] == "1", 5, interval=0.1,
+                    what="a double click on the caption to maximize")
+        self.assertIsNone(self.proc.poll())
 
     def test_double_click_on_the_icon_closes(self):
         self.start()
