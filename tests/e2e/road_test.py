@@ -186,6 +186,13 @@ class Road(unittest.TestCase):
     def play_and_close(self, run, expected, screenshot=None):
         """Waits for the game view and the scenario's end, closes the main window and checks the
         exit code and the log. Returns the main window's (visible, x, y, w, h, title)."""
+        try:
+            return self._play_and_close(run, expected, screenshot)
+        finally:
+            # A failed case leaves no launcher behind for the next one.
+            run.kill()
+
+    def _play_and_close(self, run, expected, screenshot):
         shown = run.wait_main_shown()
         self.assertIsNone(run.window(SPLASH_CLASS), "the splash outlived the hand-over")
         wh.wait_for(lambda: "scenario done" in run.transcript_lines(), 60,
@@ -200,9 +207,11 @@ class Road(unittest.TestCase):
 
     def check_main_window(self, image, shown):
         _, x, y, w, h, _ = shown
-        # The web view (the stand-in's green fill) below the strip, the dark strip above it.
+        # The web view (the stand-in's green fill) below the strip, the dark strip above it; in
+        # fullscreen the web view covers the whole window.
         self.assertEqual(image.pixel(x + w // 2, y + h // 2), STANDIN_GREEN)
-        self.assertEqual(image.pixel(x + w // 2, y + 8), STRIP)
+        self.assertEqual(image.pixel(x + w // 2, y + 8), STANDIN_GREEN if (w, h) == (1280, 800)
+                         else STRIP)
 
     def check_served(self, run, low_spec=False, realm="Varnholt"):
         """The stand-in's first three answers: the rewritten start page, the configuration with
