@@ -67,7 +67,7 @@ def main():
     (served / "win" / "patches.txt").write_text("1003.zip\n")
     server = None
     try:
-        rf.make_prefix()
+        rf.make_prefix(build / "tests")
         server = rf.HttpsServer(pki=harness / "pki", root=served, port=port).start()
 
         def start_launcher(name):

@@ -32,8 +32,10 @@ def _wine_env():
     return wh.environment()
 
 
-def make_prefix():
-    """Lays out prefix-e2e afresh from prefix-main and starts its wineserver."""
+def make_prefix(tools):
+    """Lays out prefix-e2e afresh from prefix-main, starts its wineserver and trusts the run's
+    certificate authority in it (prefix-main's server may not have saved that to disk yet).
+    `tools` is the folder with the harness's trust_ca.exe."""
     source = wh.harness_dir() / "prefix-main"
     target = wh.prefix_dir()
     if target.exists():
@@ -61,6 +63,10 @@ def make_prefix():
     # process, should the run end without stop_prefix.
     subprocess.Popen(["setsid", "wineserver", "-p60"], env=_wine_env(), stdin=subprocess.DEVNULL,
                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).wait(30)
+    trusted = wh.run(Path(tools) / "trust_ca.exe",
+                     [wh.windows_path(wh.harness_dir() / "pki" / "ca.der")], timeout=120)
+    if trusted.returncode != 0:
+        raise RuntimeError("trust_ca.exe failed: %r" % trusted.stdout)
 
 
 def stop_prefix():

@@ -130,7 +130,7 @@ class Road(unittest.TestCase):
         cls.embedded_install[".bundled_stamp"] = b"%d:%08x" % (len(embedded),
                                                                 zlib.crc32(embedded))
         cls.server = None
-        rf.make_prefix()
+        rf.make_prefix(ARGS.tools)
 
     @classmethod
     def tearDownClass(cls):
@@ -339,8 +339,11 @@ class Road(unittest.TestCase):
                     self.assertEqual(len(self.asked("/win/1006.zip")), 1)
 
     def kill_when(self, run, condition, what):
-        wh.wait_for(lambda: (run.check_running(), condition())[1], 90, interval=0.005, what=what)
-        run.kill()
+        try:
+            wh.wait_for(lambda: (run.check_running(), condition())[1], 90, interval=0.005,
+                        what=what)
+        finally:
+            run.kill()
 
     def test_recovery_after_a_kill(self):
         """The launcher killed in the middle of the download, the extraction and the swap; the
@@ -379,21 +382,17 @@ class Road(unittest.TestCase):
                     # The old client has been moved aside; the new one may already be in.
                     self.assertIn("dist_old", rf.names(data))
                 print("\n%s: killed with %s" % (what, rf.names(data)), flush=True)
+                # The next start finds the client the kill left in place, or else the one it had
+                # moved aside, and updates it when it is older than the archive on offer.
+                found = data / "dist" if (data / "dist").exists() else data / "dist_old"
+                synced = int((found / "version.txt").read_text())
+                stamp = int((found / ".bundled_stamp").exists())
 
                 self.serve("%s\n" % archive.name, [archive])
                 run = self.launch(what="after-" + what)
-                shown = run.wait_main_shown()
-                self.assertTrue(shown[0])
-                log = run.log()
                 realm = json.loads(rf.archive_files(archive)["server.json"])["realm"]
-                done = [m for m in log if m.startswith("patch_worker: auto_patch=")]
-                self.assertIn(done, [["patch_worker: auto_patch=%s version=%d host=localhost:%d "
-                                      "realm=%s" % (r, version, ARGS.port, realm)]
-                                     for r in ("updated", "noop")])
-                result = done[0].split("=")[1].split()[0]
-                synced = [m for m in log if m.startswith("patch_worker: after sync")]
-                expected = expected_log(int(synced[0].split("version=")[1].split()[0]),
-                                        int(synced[0][-1]), result, version, realm)
+                expected = expected_log(synced, stamp, "updated" if synced < version else "noop",
+                                        version, realm)
                 self.play_and_close(run, expected)
                 self.assert_data(rf.archive_files(archive))
                 self.check_served(run, realm=realm)
