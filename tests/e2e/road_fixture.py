@@ -63,10 +63,14 @@ def make_prefix(tools):
     # process, should the run end without stop_prefix.
     subprocess.Popen(["setsid", "wineserver", "-p60"], env=_wine_env(), stdin=subprocess.DEVNULL,
                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).wait(30)
-    trusted = wh.run(Path(tools) / "trust_ca.exe",
-                     [wh.windows_path(wh.harness_dir() / "pki" / "ca.der")], timeout=120)
+    # The first program starts the prefix's own system processes, which live on with the server:
+    # they must not inherit a pipe that a later caller waits on, so its output goes nowhere.
+    trusted = subprocess.run([str(wh.WINE_RUN), str(Path(tools) / "trust_ca.exe"),
+                              wh.windows_path(wh.harness_dir() / "pki" / "ca.der")],
+                             env=_wine_env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL, timeout=120)
     if trusted.returncode != 0:
-        raise RuntimeError("trust_ca.exe failed: %r" % trusted.stdout)
+        raise RuntimeError("trust_ca.exe failed with %d" % trusted.returncode)
 
 
 def stop_prefix():

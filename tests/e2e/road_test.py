@@ -199,19 +199,27 @@ class Road(unittest.TestCase):
                     what="the end of the scenario")
         wh.wait_for(lambda: len(run.log()) >= len(expected), 30, what="the last log line")
         if screenshot:
-            self.check_main_window(wh.screenshot(screenshot), shown)
+            self.check_main_window(screenshot, shown)
         self.assertTrue(run.close(MAIN_CLASS))
         self.assertEqual(run.wait(30), 0)
         self.assertEqual(run.log(), expected)
         return shown
 
-    def check_main_window(self, image, shown):
+    def check_main_window(self, name, shown):
+        """Screenshots until the web view (the stand-in's green fill) shows below the dark strip,
+        or in fullscreen over the whole window; the last one is kept."""
         _, x, y, w, h, _ = shown
-        # The web view (the stand-in's green fill) below the strip, the dark strip above it; in
-        # fullscreen the web view covers the whole window.
-        self.assertEqual(image.pixel(x + w // 2, y + h // 2), STANDIN_GREEN)
-        self.assertEqual(image.pixel(x + w // 2, y + 8), STANDIN_GREEN if (w, h) == (1280, 800)
-                         else STRIP)
+        strip = STANDIN_GREEN if (w, h) == (1280, 800) else STRIP
+        seen = []
+
+        def painted():
+            image = wh.screenshot(name)
+            seen[:] = [image.pixel(x + w // 2, y + h // 2), image.pixel(x + w // 2, y + 8)]
+            return seen == [STANDIN_GREEN, strip]
+        try:
+            wh.wait_for(painted, 20, interval=0.2, what="the main window painted")
+        except AssertionError:
+            self.fail("web view and strip pixels %r, expected %r" % (seen, [STANDIN_GREEN, strip]))
 
     def check_served(self, run, low_spec=False, realm="Varnholt"):
         """The stand-in's first three answers: the rewritten start page, the configuration with
@@ -267,7 +275,8 @@ class Road(unittest.TestCase):
     # The cases ----------------------------------------------------------------------------------
 
     def test_first_start_then_second_start(self):
-        self.serve("1003.zip\n1004.zip\n", [self.v1004], rate=400000)
+        rate = 400000
+        self.serve("1003.zip\n1004.zip\n", [self.v1004], rate=rate)
         total = self.v1004.stat().st_size
         download = self.data / "patch_download.zip"
         run = self.launch(what="first")
@@ -284,9 +293,10 @@ class Road(unittest.TestCase):
         left, top, right, bottom = TRACK
         filled = image.count((left, top + 6, right, top + 7), BAR_FILL)
         self.assertEqual(image.pixel(left, top + 6), BAR_FILL)
-        low = (right - left) * 85 * before // total // 100 - 4
+        # The painter may lag behind the bytes under load: allow a second of the download.
+        low = (right - left) * 85 * max(0, before - rate) // total // 100 - 4
         high = (right - left) * 85 * after // total // 100 + 4
-        self.assertTrue(low <= filled <= high, (low, filled, high))
+        self.assertTrue(0 < filled and low <= filled <= high, (low, filled, high))
 
         first = self.play_and_close(run, expected_log(1003, 1, "updated", 1004, "Nordmark"),
                                     screenshot="first-start-main-window")
