@@ -54,8 +54,8 @@ def main():
     harness = build / "bench-harness"
     os.environ["VARNHOLT_HARNESS"] = str(harness)
     os.environ["VARNHOLT_ARTIFACTS"] = str(harness / "artifacts")
-    subprocess.run([str(ROOT / "tests" / "harness" / "setup.sh"), str(harness), str(build / "tests")],
-                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([str(ROOT / "tests" / "harness" / "setup.sh"), str(harness),
+                    str(build / "tests")], check=True, stdout=subprocess.DEVNULL)
     sys.path.insert(0, str(ROOT / "tests" / "e2e"))
     import road_fixture as rf
     wh = rf.wh
@@ -123,8 +123,8 @@ def main():
             statistics.median(values) * 1000, min(values) * 1000, max(values) * 1000)
 
     floor_median = statistics.median(floor)
-    print("startup_bench: keep path, %d runs, Wine %s" % (
-        args.runs, subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()))
+    wine = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()
+    print("startup_bench: keep path, %d runs, %s" % (args.runs, wine))
     print("  floor: trivial GUI exe, start to exit       " + ms(floor))
     print("  launcher: start to patch_worker after sync  " + ms(sync_done) +
           "  = %.2f x floor" % (statistics.median(sync_done) / floor_median))

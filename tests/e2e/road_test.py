@@ -95,7 +95,7 @@ def rewritten(page, low_spec):
 
 
 def in_order(lines, wanted):
-    """The index of each wanted line prefix, found one after the other; None where one is missing."""
+    """The indices of the wanted line prefixes, one after the other; None if one is missing."""
     found, at = [], 0
     for prefix in wanted:
         at = next((i for i in range(at, len(lines)) if lines[i].startswith(prefix)), None)
@@ -227,7 +227,8 @@ class Road(unittest.TestCase):
         fields, body = run.answered(1)
         self.assertEqual(fields["uri"], origin() + "/index.html")
         self.assertEqual((fields["answered"], fields["status"]), ("1", "200"))
-        self.assertEqual(body, rewritten((self.data / "dist" / "index.html").read_bytes(), low_spec))
+        page = (self.data / "dist" / "index.html").read_bytes()
+        self.assertEqual(body, rewritten(page, low_spec))
         fields, body = run.answered(2)
         self.assertEqual(json.loads(body), {"realm": realm, "version": "desktop-1.0"})
         fields, body = run.answered(3)
@@ -237,8 +238,8 @@ class Road(unittest.TestCase):
         lines = run.transcript_lines()
         o = origin()
         wanted = [
-            "CreateCoreWebView2EnvironmentWithOptions browserExecutableFolder=null userDataFolder=\"%s"
-            "\\\\VarnholtDesktop\\\\webview2\" environmentOptions=null"
+            "CreateCoreWebView2EnvironmentWithOptions browserExecutableFolder=null "
+            "userDataFolder=\"%s\\\\VarnholtDesktop\\\\webview2\" environmentOptions=null"
             % wh.windows_local_appdata().replace("\\", "\\\\"),
             "Environment.CreateCoreWebView2Controller parent=",
             "Controller.put_DefaultBackgroundColor A=255 R=11 G=16 B=24",
@@ -327,9 +328,10 @@ class Road(unittest.TestCase):
 
     def test_installed_client_runs_when_no_update_comes(self):
         broken = self.v1006.read_bytes()
+        broken = broken[:len(broken) // 2]
         cases = {
             "server down": None,
-            "broken archive": ("1006.zip\n", {"/win/1006.zip": Route(body=broken[:len(broken) // 2])}),
+            "broken archive": ("1006.zip\n", {"/win/1006.zip": Route(body=broken)}),
             "nothing newer": ("1002.zip\n1004.zip\n", {}),
         }
         installed = rf.archive_files(self.v1004)
@@ -370,9 +372,10 @@ class Road(unittest.TestCase):
 
         cases = [
             # what, installed before, archive, killed when, left by the kill
-            ("download", None, self.v1004,
-             lambda: download_size() > self.v1004.stat().st_size // 5, ["dist", "patch_download.zip"]),
-            ("extraction", None, self.v1005, lambda: staged_files() >= 100, ["dist", "dist_staging"]),
+            ("download", None, self.v1004, lambda: download_size() > self.v1004.stat().st_size // 5,
+             ["dist", "patch_download.zip"]),
+            ("extraction", None, self.v1005, lambda: staged_files() >= 100,
+             ["dist", "dist_staging"]),
             ("swap", self.v1005, self.v1006, lambda: (data / "dist_old").exists(), None),
         ]
         for what, before, archive, condition, left in cases:
