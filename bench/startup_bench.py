@@ -18,8 +18,9 @@ prefixes, certificate authority) of its own below the build tree, which is torn 
 Seen on a machine of this project's kind (Debian 12, Wine 8.0, 15 cores, 21 runs): floor 51 ms;
 after sync 182 ms (3.6 x floor); auto_patch= 442 ms (8.7 x); main window shown 471 ms (9.3 x).
 The launcher's own log puts about 40 ms between its start-up line and the after-sync line, so
-most of the first figure is Wine loading the launcher's libraries; most of the step to the
-auto_patch line is the one HTTPS request for the patch list (WinHTTP's first TLS connection).
+most of the first figure lies before that line (process start, libraries, COM, common
+controls); the step to the auto_patch line is the one HTTPS request for the patch list (WinHTTP's
+first TLS connection in the process).
 
 Usage: bench/startup_bench.py [--build build/win] [--runs 15]"""
 import argparse
