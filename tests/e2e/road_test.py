@@ -109,6 +109,10 @@ def in_order(lines, wanted):
 class Road(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        # The placements and pixels below are those of the harness display.
+        geometry = wh.xdotool("getdisplaygeometry")
+        if geometry.returncode != 0 or geometry.stdout.split() != ["1280", "800"]:
+            raise RuntimeError("no 1280 x 800 harness display: %r" % geometry.stderr)
         cls.base = wh.artifacts_dir() / "work"
         shutil.rmtree(cls.base, ignore_errors=True)
         cls.base.mkdir(parents=True)
@@ -285,19 +289,23 @@ class Road(unittest.TestCase):
         # While the download runs the splash is up and its bar follows the bytes on disk.
         def size():
             return download.stat().st_size if download.exists() else 0
-        wh.wait_for(lambda: (run.check_running(), size() >= total * 0.3)[1], 60,
-                    what="a third of the download")
-        before = size()
-        image = wh.screenshot("first-start-splash-downloading")
-        after = size()
-        self.assertEqual(run.window(SPLASH_CLASS), (True, *SPLASH_RECT, "Varnholt 6173"))
         left, top, right, bottom = TRACK
-        filled = image.count((left, top + 6, right, top + 7), BAR_FILL)
-        self.assertEqual(image.pixel(left, top + 6), BAR_FILL)
-        # The painter may lag behind the bytes under load: allow a second of the download.
-        low = (right - left) * 85 * max(0, before - rate) // total // 100 - 4
-        high = (right - left) * 85 * after // total // 100 + 4
-        self.assertTrue(0 < filled and low <= filled <= high, (low, filled, high))
+        fills = []
+        for share in (0.3, 0.7):
+            wh.wait_for(lambda: (run.check_running(), size() >= total * share)[1], 60,
+                        what="%d%% of the download" % (share * 100))
+            before = size()
+            image = wh.screenshot("first-start-splash-downloading-%d" % (share * 100))
+            after = size()
+            self.assertEqual(run.window(SPLASH_CLASS), (True, *SPLASH_RECT, "Varnholt 6173"))
+            filled = image.count((left, top + 6, right, top + 7), BAR_FILL)
+            self.assertEqual(image.pixel(left, top + 6), BAR_FILL)
+            # The painter may lag behind the bytes under load: allow a second of the download.
+            low = (right - left) * 85 * max(0, before - rate) // total // 100 - 4
+            high = (right - left) * 85 * after // total // 100 + 4
+            self.assertTrue(0 < filled and low <= filled <= high, (low, filled, high))
+            fills.append(filled)
+        self.assertLess(fills[0], fills[1])
 
         first = self.play_and_close(run, expected_log(1003, 1, "updated", 1004, "Nordmark"),
                                     screenshot="first-start-main-window")
@@ -409,6 +417,7 @@ class Road(unittest.TestCase):
                 self.play_and_close(run, expected)
                 self.assert_data(rf.archive_files(archive))
                 self.check_served(run, realm=realm)
+                self.check_transcript(run)
 
     def test_splash_closed_during_the_download(self):
         self.serve("1004.zip\n", [self.v1004], rate=200000)
