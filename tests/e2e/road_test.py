@@ -25,7 +25,7 @@ SPLASH_RECT = (410, 300, 460, 200)           # centred on the 1280 x 800 display
 TRACK = (444, 416, 836, 428)                 # the splash bar's track on the screen
 BAR_FILL, STRIP, STANDIN_GREEN = (235, 198, 92), (14, 19, 28), (32, 160, 96)
 MAIN_RECT = (20, 40, 1240, 720)              # the default placement in a 1280 x 800 work area
-WINDOW_INI = ("[Browser]\r\nMuted=0\r\n[Window]\r\nFullscreen=%d\r\nX=20\r\nY=40\r\nWidth=1240\r\n"
+WINDOW_INI = ("[Browser]\r\nMuted=0\r\n[Window]\r\nFullscreen=%d\r\nX=%d\r\nY=%d\r\nWidth=1240\r\n"
               "Height=720\r\nMaximized=0\r\n")
 DESKTOP_FLAG = b"<script>window.__TAVRINE_DESKTOP__=true;</script>"
 LOW_SPEC_FLAG = b"window.__TAVRINE_LOW_SPEC__=true;"
@@ -187,16 +187,17 @@ class Road(unittest.TestCase):
         self.addCleanup(run.kill)
         return run.start()
 
-    def play_and_close(self, run, expected, screenshot=None):
-        """Waits for the game view and the scenario's end, closes the main window and checks the
-        exit code and the log. Returns the main window's (visible, x, y, w, h, title)."""
+    def play_and_close(self, run, expected, screenshot=None, drag=None):
+        """Waits for the game view and the scenario's end, drags the window by its title strip
+        when asked to (dx, dy), closes it and checks the exit code and the log. Returns the main
+        window's (visible, x, y, w, h, title) as first shown."""
         try:
-            return self._play_and_close(run, expected, screenshot)
+            return self._play_and_close(run, expected, screenshot, drag)
         finally:
             # A failed case leaves no launcher behind for the next one.
             run.kill()
 
-    def _play_and_close(self, run, expected, screenshot):
+    def _play_and_close(self, run, expected, screenshot, drag):
         shown = run.wait_main_shown()
         self.assertIsNone(run.window(SPLASH_CLASS), "the splash outlived the hand-over")
         wh.wait_for(lambda: "scenario done" in run.transcript_lines(), 60,
@@ -204,10 +205,25 @@ class Road(unittest.TestCase):
         wh.wait_for(lambda: len(run.log()) >= len(expected), 30, what="the last log line")
         if screenshot:
             self.check_main_window(screenshot, shown)
+        if drag:
+            self.drag(run, shown, *drag)
         self.assertTrue(run.close(MAIN_CLASS))
         self.assertEqual(run.wait(30), 0)
         self.assertEqual(run.log(), expected)
         return shown
+
+    def drag(self, run, shown, dx, dy):
+        """Drags the window by a point of its strip right of the title, in small steps."""
+        _, x, y, w, h, _ = shown
+        sx, sy = x + w // 2, y + 15
+        wh.xdotool("mousemove", str(sx), str(sy))
+        wh.xdotool("mousedown", "1")
+        for i in range(1, 11):
+            wh.xdotool("mousemove", str(sx + dx * i // 10), str(sy + dy * i // 10))
+            time.sleep(0.03)
+        wh.xdotool("mouseup", "1")
+        wh.wait_for(lambda: run.window(MAIN_CLASS)[1:3] == (x + dx, y + dy), 20, interval=0.1,
+                    what="the window to move")
 
     def check_main_window(self, name, shown):
         """Screenshots until the web view (the stand-in's green fill) shows below the dark strip,
@@ -307,15 +323,17 @@ class Road(unittest.TestCase):
             fills.append(filled)
         self.assertLess(fills[0], fills[1])
 
+        # The user moves the window before closing it.
         first = self.play_and_close(run, expected_log(1003, 1, "updated", 1004, "Nordmark"),
-                                    screenshot="first-start-main-window")
+                                    screenshot="first-start-main-window", drag=(60, 30))
         self.assertEqual(first, (True, *MAIN_RECT, "Varnholt 6173  \u00b7  [F11 Fullscreen]"))
         installed = rf.archive_files(self.v1004)
         self.assert_data(installed)
         self.assertEqual((self.data / "dist" / "version.txt").read_bytes(), b"1004\n")
         self.assertEqual(json.loads((self.data / "dist" / "server.json").read_bytes())
                          ["win_patch_url"], patch_url())
-        self.assertEqual((self.data / "window.ini").read_bytes().decode(), WINDOW_INI % 0)
+        moved = WINDOW_INI % (0, 80, 70)
+        self.assertEqual((self.data / "window.ini").read_bytes().decode(), moved)
         self.check_served(run, realm="Nordmark")
         lines = self.check_transcript(run)
         bounds = [l for l in lines if l.startswith("Controller.put_Bounds")]
@@ -327,9 +345,9 @@ class Road(unittest.TestCase):
         # where the first one was closed.
         run = self.launch(what="second")
         second = self.play_and_close(run, expected_log(1004, 0, "noop", 1004, "Nordmark"))
-        self.assertEqual(second, first)
+        self.assertEqual(second, (True, 80, 70, *first[3:]))
         self.assert_data(installed)
-        self.assertEqual((self.data / "window.ini").read_bytes().decode(), WINDOW_INI % 0)
+        self.assertEqual((self.data / "window.ini").read_bytes().decode(), moved)
         lines = self.check_transcript(run)
         self.assertEqual([l for l in lines if l.startswith("Controller.put_Bounds")], bounds)
         self.assertEqual(len(self.asked("/win/1004.zip")), 1)
@@ -483,7 +501,7 @@ class Road(unittest.TestCase):
                                  % ("0 right=1280 bottom=800" if fullscreen else
                                     "32 right=1232 bottom=716"))
                 self.assertEqual((self.data / "window.ini").read_bytes().decode(),
-                                 (settings or "") + WINDOW_INI % fullscreen)
+                                 (settings or "") + WINDOW_INI % (fullscreen, 20, 40))
 
 
 def main():
