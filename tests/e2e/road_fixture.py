@@ -25,7 +25,6 @@ from https_server import HttpsServer, Route  # noqa: E402,F401
 
 SPLASH_CLASS = "VarnholtSplashWindowClass"
 MAIN_CLASS = "VarnholtDesktopWindowClass"
-EM_DASH = "\u2014"
 
 
 def _wine_env():
