@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the optimised bench tree and runs every benchmark in it, printing their figures; then
-# builds the Windows benchmarks in the win tree and runs them under Wine in a prefix of their own.
+# builds the Windows benchmarks in the win tree and runs them under Wine in a prefix of their own;
+# last, the start-up of the whole launcher (bench/startup_bench.py, on a harness of its own).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" bench
@@ -28,4 +29,6 @@ for bench in "$root"/build/win/bench/*_bench.exe; do
     wine "$bench" || status=1
 done
 wineserver -k || true
+echo "== startup_bench (Wine, the whole launcher)"
+python3 "$root/bench/startup_bench.py" --build "$root/build/win" || status=1
 exit $status

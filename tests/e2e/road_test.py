@@ -1,0 +1,520 @@
+#!/usr/bin/env python3
+"""The whole road of VarnholtDesktop.exe under Wine and Xvfb: a launcher built for a patch server
+on this machine, the stand-in WebView2 runtime beside a copy of it, and a real HTTPS patch server
+on 127.0.0.1 with the run's certificate authority.
+
+Every start checks the whole log in order with its exact texts, the client folder and what else
+lies in the data folder, the stand-in's transcript and the answers it received, and the exit code.
+Screenshots of the splash while downloading and of the main window are kept as artefacts.
+
+Usage: road_test.py --exe EXE --port N --standin DIR --tools DIR --embedded ZIP"""
+import argparse
+import json
+import shutil
+import sys
+import time
+import unittest
+import zlib
+from pathlib import Path
+
+import road_fixture as rf
+from road_fixture import MAIN_CLASS, SPLASH_CLASS, Launch, Route, wh
+
+ARGS = None
+SPLASH_RECT = (410, 300, 460, 200)           # centred on the 1280 x 800 display at 96 dpi
+TRACK = (444, 416, 836, 428)                 # the splash bar's track on the screen
+BAR_FILL, STRIP, STANDIN_GREEN = (235, 198, 92), (14, 19, 28), (32, 160, 96)
+MAIN_RECT = (20, 40, 1240, 720)              # the default placement in a 1280 x 800 work area
+WINDOW_INI = ("[Browser]\r\nMuted=0\r\n[Window]\r\nFullscreen=%d\r\nX=%d\r\nY=%d\r\nWidth=1240\r\n"
+              "Height=720\r\nMaximized=0\r\n")
+DESKTOP_FLAG = b"<script>window.__TAVRINE_DESKTOP__=true;</script>"
+LOW_SPEC_FLAG = b"window.__TAVRINE_LOW_SPEC__=true;"
+
+
+def origin():
+    return "http://localhost:%d" % ARGS.port
+
+
+def patch_url():
+    return "https://localhost:%d/win/patches.txt" % ARGS.port
+
+
+def scenario():
+    """What the stand-in plays once the start page is asked for: a configuration request, a
+    missing image, and the diagnostic script's messages (one posted as JSON, which is dropped)."""
+    o = origin()
+    return "\n".join([
+        "request %s/client/config" % o,
+        "request %s/img/missing.png" % o,
+        "message-string doc-start href=%s/index.html" % o,
+        "message-json {\"kind\":\"object\"}",
+        "message-string resource-error tag=IMG url=%s/img/missing.png" % o,
+        "message-string dom-state phase=login btnDisabled=false canvas=none status=",
+        "message-string console.error Error: boom\\n    at main.js:3",
+    ]) + "\n"
+
+
+def expected_log(synced, stamp, result, version, realm="Varnholt", low_spec=0, fullscreen=0,
+                 devtools=0):
+    """Every line of a run that reaches the game view and plays the scenario."""
+    o = origin()
+    return [
+        "startup: dataRoot=%s\\VarnholtDesktop lowSpec=%d muted=0 fullscreen=%d devtools=%d"
+        % (wh.windows_local_appdata(), low_spec, fullscreen, devtools),
+        "patch_worker: embedded zip bytes=%d" % ARGS.embedded.stat().st_size,
+        "patch_worker: after sync version=%d index=1 stamp=%d" % (synced, stamp),
+        "patch_worker: auto_patch=%s version=%d host=localhost:%d realm=%s"
+        % (result, version, ARGS.port, realm),
+        "webview2: CreateEnv browserFolder=<system>",
+        "webview2: AddScript hr=0",
+        "browser: muted=0",
+        "webview2: Navigate %s/index.html" % o,
+        "res: 200 index.html",
+        "res: 200 /client/config (synthetic)",
+        "res: 404 img/missing.png",
+        "js: doc-start href=%s/index.html" % o,
+        "js: resource-error tag=IMG url=%s/img/missing.png" % o,
+        "js: dom-state phase=login btnDisabled=false canvas=none status=",
+        "js: console.error Error: boom\n    at main.js:3",
+    ]
+
+
+def rewritten(page, low_spec):
+    """The start page as the launcher serves the demo client's: the loading overlay's style up to
+    the end of the APK flag's script dropped, the desktop flag first in the head."""
+    start = page.index(b"<style>.loading-overlay-dock{")
+    end = page.index(b"</script>", page.index(b"window.__TAVRINE_APK__=true;")) + len(b"</script>")
+    page = page[:start] + page[end:]
+    flag = DESKTOP_FLAG
+    if low_spec:
+        flag = flag[:-len(b"</script>")] + LOW_SPEC_FLAG + (
+            b"try{if((window.devicePixelRatio||1)>1.5){Object.defineProperty(window,"
+            b"'devicePixelRatio',{get:()=>1.5,configurable:true});}}catch{}</script>")
+    head = page.index(b"<head>") + len(b"<head>")
+    return page[:head] + flag + page[head:]
+
+
+def in_order(lines, wanted):
+    """The indices of the wanted line prefixes, one after the other; None if one is missing."""
+    found, at = [], 0
+    for prefix in wanted:
+        at = next((i for i in range(at, len(lines)) if lines[i].startswith(prefix)), None)
+        if at is None:
+            return None
+        found.append(at)
+        at += 1
+    return found
+
+
+class Road(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # The placements and pixels below are those of the harness display.
+        geometry = wh.xdotool("getdisplaygeometry")
+        if geometry.returncode != 0 or geometry.stdout.split() != ["1280", "800"]:
+            raise RuntimeError("no 1280 x 800 harness display: %r" % geometry.stderr)
+        cls.base = wh.artifacts_dir() / "work"
+        shutil.rmtree(cls.base, ignore_errors=True)
+        cls.base.mkdir(parents=True)
+        cls.served = cls.base / "served"
+        (cls.served / "win").mkdir(parents=True)
+        host = "localhost:%d" % ARGS.port
+        archives = cls.base / "archives"
+        archives.mkdir()
+        # 1004: big enough to watch the download, with a realm of its own. 1005: many files, so
+        # that its extraction takes a while. 1006: the plain demo client.
+        cls.v1004 = rf.pack_client(archives / "1004.zip", 1004, patch_url(), host, "Nordmark",
+                                   {"media/intro.bin": rf.incompressible(1500000, 1004)})
+        cls.v1005 = rf.pack_client(archives / "1005.zip", 1005, patch_url(), host, "Sudmark",
+                                   {"media/tiles/t%04d.txt" % i: b"tile %d\n" % i * 20
+                                    for i in range(1500)})
+        cls.v1006 = rf.pack_client(archives / "1006.zip", 1006, patch_url(), host, "Westmark")
+        embedded = ARGS.embedded.read_bytes()
+        cls.embedded_install = rf.archive_files(embedded)
+        cls.embedded_install[".bundled_stamp"] = b"%d:%08x" % (len(embedded),
+                                                                zlib.crc32(embedded))
+        cls.server = None
+        rf.make_prefix(ARGS.tools)
+
+    @classmethod
+    def tearDownClass(cls):
+        rf.stop_prefix()
+
+    def setUp(self):
+        self.data = wh.data_root()
+        shutil.rmtree(self.data, ignore_errors=True)
+        self.name = self.id().split(".")[-1]
+        self.runs = 0
+
+    def tearDown(self):
+        self.stop_server()
+
+    # The patch server ---------------------------------------------------------------------------
+
+    def serve(self, listing, archives=(), rate=None, routes=None):
+        """Serves the patch list and the given archives (at `rate` bytes per second if given)."""
+        self.stop_server()
+        (self.served / "win" / "patches.txt").write_text(listing)
+        table = {"/win/%s" % a.name: Route(body=a.read_bytes(), rate=rate) for a in archives}
+        table.update(routes or {})
+        server = rf.HttpsServer(pki=wh.harness_dir() / "pki", root=self.served, routes=table,
+                                port=ARGS.port)
+        deadline = time.monotonic() + 60
+        while True:
+            try:
+                self.server = server.start()
+                return self.server
+            except OSError:
+                # The port is this tree's own; a run still closing may hold it for a moment.
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.5)
+
+    def stop_server(self):
+        if self.server is not None:
+            self.server.stop()
+            self.server = None
+
+    def asked(self, path):
+        return [r for r in self.server.requests if r["path"] == path] if self.server else []
+
+    # Starts -------------------------------------------------------------------------------------
+
+    def launch(self, args=(), what=None):
+        self.runs += 1
+        name = "%s/%d-%s" % (self.name, self.runs, what or "run")
+        run = Launch(ARGS.exe, ARGS.standin, ARGS.tools, name, scenario(), args)
+        self.addCleanup(run.kill)
+        return run.start()
+
+    def play_and_close(self, run, expected, screenshot=None, drag=None):
+        """Waits for the game view and the scenario's end, drags the window by its title strip
+        when asked to (dx, dy), closes it and checks the exit code and the log. Returns the main
+        window's (visible, x, y, w, h, title) as first shown."""
+        try:
+            return self._play_and_close(run, expected, screenshot, drag)
+        finally:
+            # A failed case leaves no launcher behind for the next one.
+            run.kill()
+
+    def _play_and_close(self, run, expected, screenshot, drag):
+        shown = run.wait_main_shown()
+        self.assertIsNone(run.window(SPLASH_CLASS), "the splash outlived the hand-over")
+        wh.wait_for(lambda: "scenario done" in run.transcript_lines(), 60,
+                    what="the end of the scenario")
+        wh.wait_for(lambda: len(run.log()) >= len(expected), 30, what="the last log line")
+        if screenshot:
+            self.check_main_window(screenshot, shown)
+        if drag:
+            self.drag(run, shown, *drag)
+        self.assertTrue(run.close(MAIN_CLASS))
+        self.assertEqual(run.wait(30), 0)
+        self.assertEqual(run.log(), expected)
+        return shown
+
+    def drag(self, run, shown, dx, dy):
+        """Drags the window by a point of its strip right of the title, in small steps."""
+        _, x, y, w, h, _ = shown
+        sx, sy = x + w // 2, y + 15
+        wh.xdotool("mousemove", str(sx), str(sy))
+        wh.xdotool("mousedown", "1")
+        for i in range(1, 11):
+            wh.xdotool("mousemove", str(sx + dx * i // 10), str(sy + dy * i // 10))
+            time.sleep(0.03)
+        wh.xdotool("mouseup", "1")
+        wh.wait_for(lambda: run.window(MAIN_CLASS)[1:3] == (x + dx, y + dy), 20, interval=0.1,
+                    what="the window to move")
+
+    def check_main_window(self, name, shown):
+        """Screenshots until the web view (the stand-in's green fill) shows below the dark strip,
+        or in fullscreen over the whole window; the last one is kept."""
+        _, x, y, w, h, _ = shown
+        strip = STANDIN_GREEN if (w, h) == (1280, 800) else STRIP
+        seen = []
+
+        def painted():
+            image = wh.screenshot(name)
+            seen[:] = [image.pixel(x + w // 2, y + h // 2), image.pixel(x + w // 2, y + 8)]
+            return seen == [STANDIN_GREEN, strip]
+        try:
+            wh.wait_for(painted, 20, interval=0.2, what="the main window painted")
+        except AssertionError:
+            self.fail("web view and strip pixels %r, expected %r" % (seen, [STANDIN_GREEN, strip]))
+
+    def check_served(self, run, low_spec=False, realm="Varnholt"):
+        """The stand-in's first three answers: the rewritten start page, the configuration with
+        the client's realm, and the 404 of the missing image."""
+        fields, body = run.answered(1)
+        self.assertEqual(fields["uri"], origin() + "/index.html")
+        self.assertEqual((fields["answered"], fields["status"]), ("1", "200"))
+        page = (self.data / "dist" / "index.html").read_bytes()
+        self.assertEqual(body, rewritten(page, low_spec))
+        fields, body = run.answered(2)
+        self.assertEqual(json.loads(body), {"realm": realm, "version": "desktop-1.0"})
+        fields, body = run.answered(3)
+        self.assertEqual((fields["status"], body), ("404", b""))
+
+    def check_transcript(self, run, extra=()):
+        lines = run.transcript_lines()
+        o = origin()
+        wanted = [
+            "CreateCoreWebView2EnvironmentWithOptions browserExecutableFolder=null "
+            "userDataFolder=\"%s\\\\VarnholtDesktop\\\\webview2\" environmentOptions=null"
+            % wh.windows_local_appdata().replace("\\", "\\\\"),
+            "Environment.CreateCoreWebView2Controller parent=",
+            "Controller.put_DefaultBackgroundColor A=255 R=11 G=16 B=24",
+            "WebView.AddWebResourceRequestedFilter uri=\"%s/*\" context=0" % o,
+            "WebView.add_WebResourceRequested ",
+            "WebView.add_WebMessageReceived ",
+            "WebView.AddScriptToExecuteOnDocumentCreated ",
+            "Controller.add_AcceleratorKeyPressed ",
+            "WebView.put_IsMuted 0",
+            "Controller.put_IsVisible 1",
+            *extra,
+            "WebView.Navigate uri=\"%s/index.html\"" % o,
+            "raise WebResourceRequested n=1 uri=\"%s/index.html\" filtered=1" % o,
+            "answer n=1 answered=1 status=200",
+            "scenario done",
+            "Controller.Close",
+            "Environment destroyed",
+        ]
+        self.assertIsNotNone(in_order(lines, wanted), "\n".join(lines))
+        self.assertEqual([l for l in lines if l.startswith("fail ") or "config error" in l], [])
+        return lines
+
+    def install(self, archive):
+        """The client folder as an earlier update left it: the archive's files, no stamp."""
+        rf.write_tree(self.data / "dist", rf.archive_files(archive))
+
+    def assert_data(self, client, extra=()):
+        """The client folder holds exactly `client` and the data folder nothing but the client,
+        the log and the settings file (and `extra`)."""
+        self.assertEqual(rf.tree(self.data / "dist"), client)
+        self.assertEqual(rf.names(self.data), sorted(["dist", "launcher.log", "window.ini",
+                                                      *extra]))
+
+    # The cases ----------------------------------------------------------------------------------
+
+    def test_first_start_then_second_start(self):
+        rate = 400000
+        self.serve("1003.zip\n1004.zip\n", [self.v1004], rate=rate)
+        total = self.v1004.stat().st_size
+        download = self.data / "patch_download.zip"
+        run = self.launch(what="first")
+
+        # While the download runs the splash is up and its bar follows the bytes on disk.
+        def size():
+            return download.stat().st_size if download.exists() else 0
+        left, top, right, bottom = TRACK
+        fills = []
+        for share in (0.3, 0.7):
+            wh.wait_for(lambda: (run.check_running(), size() >= total * share)[1], 60,
+                        what="%d%% of the download" % (share * 100))
+            before = size()
+            image = wh.screenshot("first-start-splash-downloading-%d" % (share * 100))
+            after = size()
+            self.assertEqual(run.window(SPLASH_CLASS), (True, *SPLASH_RECT, "Varnholt 6173"))
+            filled = image.count((left, top + 6, right, top + 7), BAR_FILL)
+            self.assertEqual(image.pixel(left, top + 6), BAR_FILL)
+            # The painter may lag behind the bytes under load: allow a second of the download.
+            low = (right - left) * 85 * max(0, before - rate) // total // 100 - 4
+            high = (right - left) * 85 * after // total // 100 + 4
+            self.assertTrue(0 < filled and low <= filled <= high, (low, filled, high))
+            fills.append(filled)
+        self.assertLess(fills[0], fills[1])
+
+        # The user moves the window before closing it.
+        first = self.play_and_close(run, expected_log(1003, 1, "updated", 1004, "Nordmark"),
+                                    screenshot="first-start-main-window", drag=(60, 30))
+        self.assertEqual(first, (True, *MAIN_RECT, "Varnholt 6173  \u00b7  [F11 Fullscreen]"))
+        installed = rf.archive_files(self.v1004)
+        self.assert_data(installed)
+        self.assertEqual((self.data / "dist" / "version.txt").read_bytes(), b"1004\n")
+        self.assertEqual(json.loads((self.data / "dist" / "server.json").read_bytes())
+                         ["win_patch_url"], patch_url())
+        moved = WINDOW_INI % (0, 80, 70)
+        self.assertEqual((self.data / "window.ini").read_bytes().decode(), moved)
+        self.check_served(run, realm="Nordmark")
+        lines = self.check_transcript(run)
+        bounds = [l for l in lines if l.startswith("Controller.put_Bounds")]
+        self.assertEqual(len(self.asked("/win/patches.txt")), 1)
+        self.assertRegex(self.asked("/win/patches.txt")[0]["query"], r"^_t=\d+$")
+        self.assertEqual(len(self.asked("/win/1004.zip")), 1)
+
+        # The second start keeps the updated client, finds nothing newer and opens the window
+        # where the first one was closed.
+        run = self.launch(what="second")
+        second = self.play_and_close(run, expected_log(1004, 0, "noop", 1004, "Nordmark"))
+        self.assertEqual(second, (True, 80, 70, *first[3:]))
+        self.assert_data(installed)
+        self.assertEqual((self.data / "window.ini").read_bytes().decode(), moved)
+        lines = self.check_transcript(run)
+        self.assertEqual([l for l in lines if l.startswith("Controller.put_Bounds")], bounds)
+        self.assertEqual(len(self.asked("/win/1004.zip")), 1)
+
+    def test_installed_client_runs_when_no_update_comes(self):
+        broken = self.v1006.read_bytes()
+        broken = broken[:len(broken) // 2]
+        cases = {
+            "server down": None,
+            "broken archive": ("1006.zip\n", {"/win/1006.zip": Route(body=broken)}),
+            "nothing newer": ("1002.zip\n1004.zip\n", {}),
+        }
+        installed = rf.archive_files(self.v1004)
+        for what, served in cases.items():
+            with self.subTest(what):
+                self.stop_server()
+                if served:
+                    self.serve(served[0], routes=served[1])
+                shutil.rmtree(self.data, ignore_errors=True)
+                self.install(self.v1004)
+                run = self.launch(what=what.replace(" ", "-"))
+                self.play_and_close(run, expected_log(1004, 0, "noop", 1004, "Nordmark"))
+                self.assert_data(installed)
+                self.check_served(run, realm="Nordmark")
+                self.check_transcript(run)
+                if what == "broken archive":
+                    self.assertEqual(len(self.asked("/win/1006.zip")), 1)
+
+    def kill_when(self, run, condition, what):
+        try:
+            wh.wait_for(lambda: (run.check_running(), condition())[1], 90, interval=0.005,
+                        what=what)
+        finally:
+            run.kill()
+
+    def test_recovery_after_a_kill(self):
+        """The launcher killed in the middle of the download, the extraction and the swap; the
+        next start brings the game view up on the complete new client."""
+        data = self.data
+
+        def staged_files():
+            return sum(1 for p in (data / "dist_staging").rglob("*") if p.is_file()) \
+                if (data / "dist_staging").exists() else 0
+
+        def download_size():
+            path = data / "patch_download.zip"
+            return path.stat().st_size if path.exists() else 0
+
+        cases = [
+            # what, installed before, archive, killed when, left by the kill
+            ("download", None, self.v1004, lambda: download_size() > self.v1004.stat().st_size // 5,
+             ["dist", "patch_download.zip"]),
+            ("extraction", None, self.v1005, lambda: staged_files() >= 100,
+             ["dist", "dist_staging"]),
+            ("swap", self.v1005, self.v1006, lambda: (data / "dist_old").exists(), None),
+        ]
+        for what, before, archive, condition, left in cases:
+            with self.subTest(what):
+                shutil.rmtree(data, ignore_errors=True)
+                if before:
+                    self.install(before)
+                version = int(archive.stem)
+                self.serve("%s\n" % archive.name, [archive],
+                           rate=400000 if what == "download" else None)
+                run = self.launch(what="killed-during-" + what)
+                self.kill_when(run, condition, "the " + what)
+                if left:
+                    self.assertEqual(rf.names(data), sorted(left + ["launcher.log"]))
+                    self.assertEqual(rf.tree(data / "dist"), self.embedded_install)
+                else:
+                    # The old client has been moved aside; the new one may already be in.
+                    self.assertIn("dist_old", rf.names(data))
+                print("\n%s: killed with %s" % (what, rf.names(data)), flush=True)
+                # The next start finds the client the kill left in place, or else the one it had
+                # moved aside, and updates it when it is older than the archive on offer.
+                found = data / "dist" if (data / "dist").exists() else data / "dist_old"
+                synced = int((found / "version.txt").read_text())
+                stamp = int((found / ".bundled_stamp").exists())
+
+                self.serve("%s\n" % archive.name, [archive])
+                run = self.launch(what="after-" + what)
+                realm = json.loads(rf.archive_files(archive)["server.json"])["realm"]
+                expected = expected_log(synced, stamp, "updated" if synced < version else "noop",
+                                        version, realm)
+                self.play_and_close(run, expected)
+                self.assert_data(rf.archive_files(archive))
+                self.check_served(run, realm=realm)
+                self.check_transcript(run)
+
+    def test_splash_closed_during_the_download(self):
+        self.serve("1004.zip\n", [self.v1004], rate=200000)
+        total = self.v1004.stat().st_size
+        download = self.data / "patch_download.zip"
+        run = self.launch(what="closed")
+        wh.wait_for(lambda: (run.check_running(), download.exists()
+                             and download.stat().st_size > total // 10)[1], 60,
+                    what="the download under way")
+        closed = time.monotonic()
+        self.assertTrue(run.close(SPLASH_CLASS))
+        self.assertEqual(run.wait(20), 0)
+        took = time.monotonic() - closed
+        print("\nexit %.2f s after the splash was closed" % took, flush=True)
+        self.assertLess(took, 10)
+        self.assertEqual(run.log(), expected_log(1003, 1, "noop", 1003)[:4])
+        self.assertEqual(run.transcript_lines(), [])
+        # The installed client is the embedded one, whole; what the stopped download wrote is a
+        # part of the archive, and nothing was staged.
+        self.assertEqual(rf.tree(self.data / "dist"), self.embedded_install)
+        self.assertIn(rf.names(self.data), [["dist", "launcher.log"],
+                                            ["dist", "launcher.log", "patch_download.zip"]])
+        if download.exists():
+            part = download.read_bytes()
+            self.assertLess(len(part), total)
+            self.assertEqual(part, self.v1004.read_bytes()[:len(part)])
+
+    def test_options_through_the_road(self):
+        cases = [
+            # arguments, settings file before, checks
+            (["--low-spec"], None, {"low_spec": 1}),
+            (["--high-spec"], "[Options]\r\nLowSpec=1\r\n", {}),
+            (["--fullscreen"], None, {"fullscreen": 1}),
+            (["--devtools"], None, {"devtools": 1}),
+        ]
+        self.serve("1004.zip\n")
+        installed = rf.archive_files(self.v1004)
+        for args, settings, flags in cases:
+            with self.subTest(args[0]):
+                shutil.rmtree(self.data, ignore_errors=True)
+                self.install(self.v1004)
+                if settings:
+                    (self.data / "window.ini").write_text(settings)
+                run = self.launch(args, what=args[0].strip("-"))
+                fullscreen = flags.get("fullscreen", 0)
+                shown = self.play_and_close(run, expected_log(1004, 0, "noop", 1004, "Nordmark",
+                                                              **flags),
+                                            screenshot="main-window-" + args[0].strip("-"))
+                title = "Varnholt 6173" + (" [Low-Spec]" if flags.get("low_spec") else "")
+                title += "  \u00b7  [F11 %s]" % ("Windowed" if fullscreen else "Fullscreen")
+                if fullscreen:
+                    self.assertEqual(shown, (True, 0, 0, 1280, 800, title))
+                else:
+                    self.assertEqual(shown, (True, *MAIN_RECT, title))
+                self.assert_data(installed)
+                self.check_served(run, low_spec=bool(flags.get("low_spec")), realm="Nordmark")
+                extra = ["WebView.OpenDevToolsWindow"] if flags.get("devtools") else []
+                lines = self.check_transcript(run, extra)
+                self.assertEqual(sum(l == "WebView.OpenDevToolsWindow" for l in lines),
+                                 1 if flags.get("devtools") else 0)
+                bounds = [l for l in lines if l.startswith("Controller.put_Bounds")]
+                self.assertEqual(bounds[-1], "Controller.put_Bounds left=0 top=%s"
+                                 % ("0 right=1280 bottom=800" if fullscreen else
+                                    "32 right=1232 bottom=716"))
+                self.assertEqual((self.data / "window.ini").read_bytes().decode(),
+                                 (settings or "") + WINDOW_INI % (fullscreen, 20, 40))
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", type=Path, required=True)
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--standin", type=Path, required=True)
+    parser.add_argument("--tools", type=Path, required=True)
+    parser.add_argument("--embedded", type=Path, required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], "-v", *rest])
+
+
+if __name__ == "__main__":
+    main()
