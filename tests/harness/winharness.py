@@ -156,6 +156,24 @@ def xdotool(*args):
     return subprocess.run(["xdotool", *args], env=environment(), capture_output=True, text=True)
 
 
-def find_windows(title):
-    out = xdotool("search", "--name", title)
-    return [int(w) for w in out.stdout.split()]
+def find_windows(title, pid=None, timeout=10.0):
+    """X windows whose name holds `title` (of process `pid` when given). A search can come back
+    empty while other programs' windows come and go, so it is repeated for up to `timeout` s;
+    an empty list when none turns up."""
+    args = ["search", "--all", "--name", title] if pid is None else \
+        ["search", "--all", "--pid", str(pid), "--name", title]
+
+    def found():
+        return [int(w) for w in xdotool(*args).stdout.split()]
+    try:
+        return wait_for(found, timeout, interval=0.2, what="an X window named " + title)
+    except AssertionError:
+        return []
+
+
+def focus_window(window, timeout=10.0):
+    """Gives the X focus to `window` and waits until the X server reports it there."""
+    def focused():
+        xdotool("windowfocus", str(window))
+        return xdotool("getwindowfocus").stdout.strip() == str(window)
+    wait_for(focused, timeout, interval=0.2, what="the X focus on window %d" % window)

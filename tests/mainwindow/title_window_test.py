@@ -118,10 +118,9 @@ class TitleWindow(unittest.TestCase):
         """Gives the window the keyboard. Wine takes X focus alone as activation only sometimes
         (not after a ShowWindow from another process), so a click below the strip follows."""
         # This program's own window: a launcher another test runs shows "Varnholt 6173" too.
-        ids = [int(w) for w in wh.xdotool("search", "--all", "--pid", str(self.proc.pid),
-                                          "--name", "Varnholt 6173").stdout.split()]
+        ids = wh.find_windows("Varnholt 6173", pid=self.proc.pid)
         self.assertTrue(ids, "no X window for the launcher window")
-        wh.xdotool("windowfocus", str(ids[0]))
+        wh.focus_window(ids[0])
         width, height = state()["client"]
         sx, sy = self.client_to_screen(width // 2, height - 20)
         wh.xdotool("mousemove", str(sx), str(sy), "click", "1")

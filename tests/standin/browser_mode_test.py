@@ -217,9 +217,9 @@ class BrowserMode(unittest.TestCase):
         wh.screenshot("live-world")  # for a look: the page after the click
 
         # Keys typed into the window that are no shortcut of the launcher's reach the page.
-        windows = wh.find_windows("Varnholt 6173")
+        windows = wh.find_windows("Varnholt 6173", pid=run.proc.pid)
         self.assertTrue(windows, "no X window for the launcher")
-        wh.xdotool("windowfocus", str(windows[0]))
+        wh.focus_window(windows[0])
         sidecar.value("window.__keys = []; addEventListener('keydown',"
                       " (e) => window.__keys.push(e.key)); true")
         wh.xdotool("key", "x", "shift+q", "Return")
