@@ -93,13 +93,9 @@ double child_peak(const std::wstring& archivePath, const std::wstring& root) {
     return std::sscanf(text.c_str(), "%lf %lf", &before, &after) == 2 ? after : -1;
 }
 
-} // namespace
-
-int wmain(int argc, wchar_t** argv) {
-    if (argc == 4 && std::wstring(argv[1]) == L"--measure") {
-        return measure_one(argv[2], argv[3]);
-    }
-    const std::vector<ZipTestEntry> entries = bench_client_entries();
+// One archive layout, measured whole.
+int run_layout(const std::vector<ZipTestEntry>& entries, const char* layout) {
+    std::printf("== layout: %s\n", layout);
     const std::string archive = build_zip(entries);
     const auto* bytes = reinterpret_cast<const uint8_t*>(archive.data());
     size_t largest = 0;
@@ -190,4 +186,21 @@ int wmain(int argc, wchar_t** argv) {
                 "(goal <= largest entry %.1f MiB + a few MiB)\n",
                 keepPeak, installPeak, installPeak - keepPeak, largest / 1048576.0);
     return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 4 && std::wstring(argv[1]) == L"--measure") {
+        return measure_one(argv[2], argv[3]);
+    }
+    // The extractor inflates ahead of the writes, so where the large module sits matters: the
+    // build's packer writes entries in name order (the module near the end); a patch archive
+    // from elsewhere may lead with it, and then its inflation cannot overlap any write.
+    std::vector<ZipTestEntry> byName = bench_client_entries();
+    std::sort(byName.begin(), byName.end(),
+              [](const ZipTestEntry& a, const ZipTestEntry& b) { return a.name < b.name; });
+    int status = run_layout(byName, "entries in name order, as the build packs the client");
+    status |= run_layout(bench_client_entries(), "the module first");
+    return status;
 }

@@ -1,67 +1,204 @@
 #include "transport/zip_extract.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "app/file_util.h"
 #include "app/text_convert.h"
 #include "transport/zip_directory.h"
 #include "transport/zip_reader.h"
 
+// Under Wine (and on Windows with real-time scanners) creating a file costs about as much as
+// inflating it, so the two overlap: a helper thread inflates and checks the entries in archive
+// order while the calling thread writes them, also in order. Everything the caller sees stays
+// as in a plain loop: directories and files are made on the calling thread, one entry after the
+// other, onEntry follows each, and the first failure ends the extraction with the entries before
+// it written and nothing after it.
+
 namespace {
 
-// Writes one accepted file entry; `buffer` is the extraction's reusable inflate buffer.
-bool write_entry(const uint8_t* archive, uint64_t length, const ZipEntry& entry,
-                 const std::wstring& target, std::string& buffer) {
+// The helper thread starts on another entry only while the inflated bytes waiting to be written
+// (with the entry being written) are below this, so the extraction holds at most this much
+// besides one entry of any size.
+constexpr uint64_t inflateAheadBytes = 2u << 20;
+
+struct Work {
+    uint32_t ordinal = 0;
+    uint32_t count = 0;
+    ZipEntry entry;
+    std::wstring target;
+};
+
+// One entry made ready by the helper thread.
+struct Ready {
+    bool ok = false;
+    const uint8_t* stored = nullptr; // stored entries: the bytes in the archive memory
+    size_t storedLength = 0;
+    std::string inflated; // deflated entries: the bytes, owned (moved with the record)
+};
+
+// Reads and checks one file entry: the data bounds, the method, inflation and the CRC-32.
+Ready prepare(const uint8_t* archive, uint64_t length, const ZipEntry& entry) {
+    Ready ready;
     const uint8_t* data = nullptr;
     if (!zip_entry_data(archive, length, entry, data)) {
-        return false;
+        return ready;
     }
     switch (entry.method) {
     case 0:
-        // Stored bytes go to the file straight from the archive memory.
-        return entry.compressedSize == entry.uncompressedSize &&
-               crc_matches(entry, data, entry.compressedSize) &&
-               write_whole_file(target, data, entry.compressedSize);
+        ready.ok = entry.compressedSize == entry.uncompressedSize &&
+                   crc_matches(entry, data, entry.compressedSize);
+        ready.stored = data;
+        ready.storedLength = entry.compressedSize;
+        return ready;
     case 8:
-        if (entry.uncompressedSize > maxInflatedEntryBytes) {
-            return false;
+        if (entry.uncompressedSize > maxInflatedEntryBytes ||
+            (entry.uncompressedSize != 0 &&
+             !inflate_raw(data, entry.compressedSize, entry.uncompressedSize, ready.inflated))) {
+            return ready;
         }
-        if (entry.uncompressedSize == 0) {
-            buffer.clear();
-        } else if (!inflate_raw(data, entry.compressedSize, entry.uncompressedSize, buffer)) {
-            return false;
-        }
-        return crc_matches(entry, reinterpret_cast<const uint8_t*>(buffer.data()), buffer.size()) &&
-               write_whole_file(target, buffer.data(), buffer.size());
+        ready.ok = crc_matches(entry, reinterpret_cast<const uint8_t*>(ready.inflated.data()),
+                               ready.inflated.size());
+        return ready;
     default:
-        return false;
+        return ready;
     }
+}
+
+// The hand-over between the inflating thread and the writing thread.
+class ReadyQueue {
+public:
+    // Producer: waits until the bytes held are below the budget, or the writer gave up; then
+    // counts `size` more. False when the writer gave up.
+    bool reserve(uint64_t size) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [&] { return stopped_ || held_ < inflateAheadBytes; });
+        if (stopped_) {
+            return false;
+        }
+        held_ += size;
+        return true;
+    }
+
+    void push(Ready ready) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(std::move(ready));
+        }
+        filled_.notify_one();
+    }
+
+    Ready pop() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        filled_.wait(lock, [&] { return !queue_.empty(); });
+        Ready ready = std::move(queue_.front());
+        queue_.pop_front();
+        return ready;
+    }
+
+    // Writer: the entry of `size` bytes is written and its memory given back.
+    void release(uint64_t size) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            held_ -= size;
+        }
+        room_.notify_one();
+    }
+
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopped_ = true;
+        }
+        room_.notify_one();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable filled_;
+    std::condition_variable room_;
+    std::deque<Ready> queue_;
+    uint64_t held_ = 0;
+    bool stopped_ = false;
+};
+
+// Inflated bytes an entry holds while it waits and while it is written.
+uint64_t held_bytes(const ZipEntry& entry) {
+    return entry.isDirectory || entry.method == 0 ? 0 : entry.uncompressedSize;
 }
 
 } // namespace
 
 bool extract_zip(const uint8_t* archive, uint64_t length, const std::wstring& destination,
                  const ProgressFn& onEntry) {
-    std::string buffer;
-    return walk_zip_directory(
-        archive, length, [&](uint32_t) { return create_directories(destination); },
+    // The directory first: a cheap pass with no file access that yields the accepted entries.
+    bool reachedDirectory = false;
+    std::vector<Work> work;
+    const bool walked = walk_zip_directory(
+        archive, length,
+        [&](uint32_t) {
+            reachedDirectory = true;
+            return true;
+        },
         [&](uint32_t ordinal, uint32_t count, const ZipEntry& entry, const std::string& name,
             bool accepted) {
-            if (!accepted) {
-                return ZipVisit::next;
-            }
-            std::wstring relative = utf8_to_wide(name);
-            std::replace(relative.begin(), relative.end(), L'/', L'\\');
-            const std::wstring target = destination + L"\\" + relative;
-            const bool done = entry.isDirectory
-                                  ? create_directories(target)
-                                  : write_entry(archive, length, entry, target, buffer);
-            if (!done) {
-                return ZipVisit::fail;
-            }
-            if (onEntry) {
-                onEntry(ordinal, count);
+            if (accepted) {
+                std::wstring relative = utf8_to_wide(name);
+                std::replace(relative.begin(), relative.end(), L'/', L'\\');
+                work.push_back({ordinal, count, entry, destination + L"\\" + relative});
             }
             return ZipVisit::next;
         });
+    if (!reachedDirectory || !create_directories(destination)) {
+        return false;
+    }
+
+    ReadyQueue queue;
+    std::thread inflater([&] {
+        for (const Work& item : work) {
+            if (!queue.reserve(held_bytes(item.entry))) {
+                return;
+            }
+            Ready ready;
+            if (item.entry.isDirectory) {
+                ready.ok = true;
+            } else {
+                ready = prepare(archive, length, item.entry);
+            }
+            const bool ok = ready.ok;
+            queue.push(std::move(ready));
+            if (!ok) {
+                return;
+            }
+        }
+    });
+
+    bool written = true;
+    for (const Work& item : work) {
+        Ready ready = queue.pop();
+        if (!ready.ok) {
+            written = false;
+        } else if (item.entry.isDirectory) {
+            written = create_directories(item.target);
+        } else if (ready.stored != nullptr) {
+            written = write_whole_file(item.target, ready.stored, ready.storedLength);
+        } else {
+            written = write_whole_file(item.target, ready.inflated.data(), ready.inflated.size());
+        }
+        ready.inflated = std::string();
+        queue.release(held_bytes(item.entry));
+        if (!written) {
+            break;
+        }
+        if (onEntry) {
+            onEntry(item.ordinal, item.count);
+        }
+    }
+    queue.stop();
+    inflater.join();
+    return written && walked;
 }

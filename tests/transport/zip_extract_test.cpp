@@ -367,6 +367,48 @@ TEST(ExtractZip, DestinationThatIsAFileFails) {
     EXPECT_EQ(text_of(list_tree(temp.path())), "dest=a file\n");
 }
 
+// Entries are inflated ahead of the writes, within a memory budget of a few MiB: a failure
+// found ahead (a damaged entry) or behind (a file that cannot be created) while the inflating
+// side waits for room still ends the extraction exactly there, with every entry before it
+// written, none after it, and onEntry for each written one.
+TEST(ExtractZip, FailureWhileInflatingAheadStopsAtThatEntry) {
+    const std::string chunk = letters(700 << 10);
+    struct Failure {
+        const char* what;
+        ZipTestEntry entry;
+    };
+    const Failure failures[] = {
+        {"a damaged CRC-32",
+         forced(zip_file("bad.txt", chunk), [](ZipTestEntry& e) { e.crc = 0xDEADBEEF; })},
+        {"a name Windows cannot create", zip_file("a*b.txt", chunk)},
+    };
+    for (const Failure& failure : failures) {
+        TempFolder temp;
+        std::vector<ZipTestEntry> entries;
+        std::string calls;
+        Tree expected;
+        for (int i = 0; i < 6; ++i) {
+            const std::string name = "before" + std::to_string(i) + ".bin";
+            entries.push_back(zip_file(name, chunk + std::to_string(i)));
+            calls += std::to_string(i + 1) + "/13 ";
+            expected[name] = chunk + std::to_string(i);
+        }
+        entries.push_back(failure.entry);
+        for (int i = 0; i < 6; ++i) {
+            entries.push_back(zip_file("after" + std::to_string(i) + ".bin", chunk));
+        }
+        const std::string archive = build_zip(entries);
+        std::string seen;
+        EXPECT_FALSE(extract_zip(reinterpret_cast<const uint8_t*>(archive.data()), archive.size(),
+                                 temp.path(), [&](uint64_t i, uint64_t n) {
+                                     seen += std::to_string(i) + "/" + std::to_string(n) + " ";
+                                 }))
+            << failure.what;
+        EXPECT_EQ(seen, calls) << failure.what;
+        EXPECT_EQ(list_tree(temp.path()), expected) << failure.what;
+    }
+}
+
 TEST(ExtractZip, LargeEntriesAndUtf8Names) {
     TempFolder temp;
     const std::string big = letters(3 << 20);
