@@ -31,6 +31,21 @@ def _wine_env():
     return wh.environment()
 
 
+def _passing_work(folder, names):
+    """What not to copy of a profile in use: the temporary folders' contents (the folders stay)
+    and the launcher's data folder."""
+    if Path(folder).name == "Temp":
+        return names
+    return [n for n in names if n == "VarnholtDesktop"]
+
+
+def _copy_if_still_there(source, target):
+    try:
+        shutil.copy2(source, target)
+    except FileNotFoundError:
+        pass
+
+
 def make_prefix(tools):
     """Lays out prefix-e2e afresh from prefix-main, starts its wineserver and trusts the run's
     certificate authority in it (prefix-main's server may not have saved that to disk yet).
@@ -49,6 +64,13 @@ def make_prefix(tools):
         subprocess.run(["cp", "-a", str(entry), str(target / entry.name)], check=True)
     (target / "drive_c").mkdir()
     for entry in (source / "drive_c").iterdir():
+        if entry.name == "users":
+            # Other tests work in prefix-main's profile meanwhile: their temporary folders and
+            # the launcher's data folder come and go, and are of no use here.
+            shutil.copytree(entry, target / "drive_c" / entry.name, symlinks=True,
+                            ignore=_passing_work,
+                            copy_function=_copy_if_still_there)
+            continue
         # The system folder is large and only read; profile files in it are written in place,
         # so those are real copies.
         flags = "-al" if entry.name == "windows" else "-a"
