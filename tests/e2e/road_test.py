@@ -187,18 +187,23 @@ class Road(unittest.TestCase):
         self.addCleanup(run.kill)
         return run.start()
 
-    def play_and_close(self, run, expected, screenshot=None, drag=None):
+    def play_and_close(self, run, expected, screenshot=None, drag=None, settled=None):
         """Waits for the game view and the scenario's end, drags the window by its title strip
         when asked to (dx, dy), closes it and checks the exit code and the log. Returns the main
-        window's (visible, x, y, w, h, title) as first shown."""
+        window's (visible, x, y, w, h, title) as first shown, or once it is `settled` when that
+        is given (a window that goes fullscreen after it is shown changes its size before its
+        title)."""
         try:
-            return self._play_and_close(run, expected, screenshot, drag)
+            return self._play_and_close(run, expected, screenshot, drag, settled)
         finally:
             # A failed case leaves no launcher behind for the next one.
             run.kill()
 
-    def _play_and_close(self, run, expected, screenshot, drag):
+    def _play_and_close(self, run, expected, screenshot, drag, settled):
         shown = run.wait_main_shown()
+        if settled:
+            shown = wh.wait_for(lambda: run.window(MAIN_CLASS) == settled and settled, 20,
+                                interval=0.1, what="the main window to settle")
         self.assertIsNone(run.window(SPLASH_CLASS), "the splash outlived the hand-over")
         wh.wait_for(lambda: "scenario done" in run.transcript_lines(), 60,
                     what="the end of the scenario")
@@ -481,11 +486,12 @@ class Road(unittest.TestCase):
                     (self.data / "window.ini").write_text(settings)
                 run = self.launch(args, what=args[0].strip("-"))
                 fullscreen = flags.get("fullscreen", 0)
-                shown = self.play_and_close(run, expected_log(1004, 0, "noop", 1004, "Nordmark",
-                                                              **flags),
-                                            screenshot="main-window-" + args[0].strip("-"))
                 title = "Varnholt 6173" + (" [Low-Spec]" if flags.get("low_spec") else "")
                 title += "  \u00b7  [F11 %s]" % ("Windowed" if fullscreen else "Fullscreen")
+                shown = self.play_and_close(run, expected_log(1004, 0, "noop", 1004, "Nordmark",
+                                                              **flags),
+                                            screenshot="main-window-" + args[0].strip("-"),
+                                            settled=fullscreen and (True, 0, 0, 1280, 800, title))
                 if fullscreen:
                     self.assertEqual(shown, (True, 0, 0, 1280, 800, title))
                 else:
