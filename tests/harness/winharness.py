@@ -144,7 +144,13 @@ def screenshot(name, window_id=None):
     artefacts and returns it as an Image."""
     env = environment()
     target = ["-id", str(window_id)] if window_id else ["-root"]
-    xwd = subprocess.run(["xwd", "-silent", *target], env=env, capture_output=True, check=True)
+    # xwd can fail now and then while other programs' windows appear and vanish: try again.
+    for attempt in range(5):
+        xwd = subprocess.run(["xwd", "-silent", *target], env=env, capture_output=True)
+        if xwd.returncode == 0 or attempt == 4:
+            break
+        time.sleep(0.2)
+    xwd.check_returncode()
     png = artifacts_dir() / (name + ".png")
     subprocess.run(["convert", "xwd:-", str(png)], input=xwd.stdout, check=True)
     ppm = subprocess.run(["convert", "xwd:-", "ppm:-"], input=xwd.stdout, capture_output=True,
