@@ -8,6 +8,7 @@
 #include "app/scoped_handle.h"
 #include "mainwindow/main_window.h"
 #include "splash/progress.h"
+#include "splash/progress_info.h"
 #include "splash/splash_layout.h"
 
 namespace {
@@ -25,14 +26,6 @@ constexpr COLORREF fillColour = RGB(235, 198, 92);
 constexpr COLORREF segmentColour = RGB(212, 175, 55);
 constexpr COLORREF detailColour = RGB(159, 176, 199);
 
-struct SplashText {
-    std::wstring title;
-    std::wstring status;
-    std::wstring detail;
-    int percent = 0;
-    bool indeterminate = true;
-};
-
 HFONT make_font(int height, int weight, const wchar_t* face) {
     return CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                        OUT_OUTLINE_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
@@ -46,9 +39,9 @@ void fill(HDC dc, const RECT& rect, COLORREF colour) {
     FillRect(dc, &rect, brush.get());
 }
 
-SplashText copy_splash_state() {
+winpatch::ProgressInfo copy_splash_state() {
     AppState& app = app_state();
-    SplashText text;
+    winpatch::ProgressInfo text;
     EnterCriticalSection(&app.splashLock);
     text.title = app.splashTitle;
     text.status = app.splashStatus;
@@ -85,7 +78,7 @@ void draw_panel(HDC dc, int width, int height, int dpi) {
     }
 
     // The worker writes these fields at any time; copy them and draw without the lock.
-    const SplashText text = copy_splash_state();
+    const winpatch::ProgressInfo text = copy_splash_state();
     const SplashLayout layout = splash_layout(width, height, dpi);
 
     SetBkMode(dc, TRANSPARENT);

@@ -13,6 +13,7 @@
 #include "standin/browser_link.h"
 #include "standin/events.h"
 #include "standin/transcript.h"
+#include "standin/view_window.h"
 
 namespace {
 
@@ -129,15 +130,6 @@ const char* button_of(UINT message) {
     }
 }
 
-COREWEBVIEW2_KEY_EVENT_KIND kind_of(UINT message) {
-    switch (message) {
-    case WM_KEYUP: return COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
-    case WM_SYSKEYDOWN: return COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN;
-    case WM_SYSKEYUP: return COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP;
-    default: return COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
-    }
-}
-
 LRESULT CALLBACK browser_view_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const auto it = views.find(window);
     if (it == views.end()) {
@@ -201,7 +193,7 @@ LRESULT CALLBACK browser_view_proc(HWND window, UINT message, WPARAM wParam, LPA
         }
         // A handler may close the controller: the session is held for the whole call.
         const SessionPtr held = session->shared_from_this();
-        const bool handled = raise_accelerator_key(held, kind_of(message), static_cast<UINT>(wParam));
+        const bool handled = raise_accelerator_key(held, key_event_kind(message), static_cast<UINT>(wParam));
         if (!handled && held->browser && !held->closed) {
             browser_send_key(*held, message == WM_KEYDOWN || message == WM_SYSKEYDOWN, static_cast<UINT>(wParam));
         }

@@ -38,15 +38,6 @@ void paint(HWND window, HDC dc, StandInSession* session) {
     }
 }
 
-COREWEBVIEW2_KEY_EVENT_KIND kind_of(UINT message) {
-    switch (message) {
-    case WM_KEYUP: return COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
-    case WM_SYSKEYDOWN: return COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN;
-    case WM_SYSKEYUP: return COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP;
-    default: return COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
-    }
-}
-
 LRESULT CALLBACK view_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     StandInSession* session = session_of(window);
     switch (message) {
@@ -73,7 +64,7 @@ LRESULT CALLBACK view_proc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         if (session != nullptr && session->controller != nullptr && !session->closed) {
             // A handler may close the controller: the session is held for the whole call.
             const SessionPtr held = session->shared_from_this();
-            if (raise_accelerator_key(held, kind_of(message), static_cast<UINT>(wParam))) {
+            if (raise_accelerator_key(held, key_event_kind(message), static_cast<UINT>(wParam))) {
                 return 0;
             }
         }
@@ -90,6 +81,15 @@ LRESULT CALLBACK view_proc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 }  // namespace
+
+COREWEBVIEW2_KEY_EVENT_KIND key_event_kind(UINT message) {
+    switch (message) {
+    case WM_KEYUP: return COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
+    case WM_SYSKEYDOWN: return COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN;
+    case WM_SYSKEYUP: return COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP;
+    default: return COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
+    }
+}
 
 HWND create_view_window(HWND parent, StandInSession* session) {
     if (parent == nullptr || !IsWindow(parent)) {

@@ -11,5 +11,8 @@
 // The fill after the first navigation.
 inline constexpr COLORREF kStandInFill = RGB(32, 160, 96);
 
+// The accelerator-key event kind of a key message, as the real web view reports it.
+COREWEBVIEW2_KEY_EVENT_KIND key_event_kind(UINT message);
+
 // Creates the child window (visible, empty bounds) inside parent; null when parent is no window.
 HWND create_view_window(HWND parent, StandInSession* session);

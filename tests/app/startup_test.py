@@ -18,12 +18,7 @@ EXE, POST_QUIT, STANDIN = Path(sys.argv[1]), sys.argv[2], Path(sys.argv[3])
 class Startup(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        folder = wh.artifacts_dir() / "launcher"
-        shutil.rmtree(folder, ignore_errors=True)
-        folder.mkdir(parents=True)
-        cls.exe = folder / "VarnholtDesktop.exe"
-        shutil.copy2(EXE, cls.exe)
-        shutil.copy2(STANDIN / "WebView2Loader.dll", folder / "WebView2Loader.dll")
+        _, cls.exe = wh.private_launcher("launcher", EXE, STANDIN)
 
     def setUp(self):
         shutil.rmtree(wh.data_root(), ignore_errors=True)

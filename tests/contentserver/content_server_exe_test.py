@@ -72,12 +72,7 @@ class LauncherRun:
     """One start of a private copy of the launcher with the stand-in runtime and a scenario."""
 
     def __init__(self, name, requests):
-        self.folder = wh.artifacts_dir() / name
-        shutil.rmtree(self.folder, ignore_errors=True)
-        self.folder.mkdir(parents=True)
-        self.exe = self.folder / "VarnholtDesktop.exe"
-        shutil.copy2(EXE, self.exe)
-        shutil.copy2(STANDIN / "WebView2Loader.dll", self.folder / "WebView2Loader.dll")
+        self.folder, self.exe = wh.private_launcher(name, EXE, STANDIN)
         self.transcript = self.folder / "transcript.txt"
         self.out = self.folder / "answers"
         scenario = self.folder / "scenario.txt"
@@ -91,10 +86,7 @@ class LauncherRun:
         self.proc = wh.start(self.exe, args, extra_env=self.env, cwd=str(self.folder))
 
     def transcript_lines(self):
-        try:
-            return self.transcript.read_text("utf-8", "replace").splitlines()
-        except FileNotFoundError:
-            return []
+        return wh.text_lines(self.transcript)
 
     def wait_for_line(self, text, timeout=120):
         def seen():

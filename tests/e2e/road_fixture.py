@@ -124,25 +124,9 @@ def archive_files(archive):
         return {i.filename: z.read(i) for i in z.infolist() if not i.is_dir()}
 
 
-def tree(folder):
-    out = {}
-    folder = Path(folder)
-    for path in sorted(folder.rglob("*")):
-        if path.is_file():
-            out[path.relative_to(folder).as_posix()] = path.read_bytes()
-    return out
-
-
-def write_tree(folder, files):
-    shutil.rmtree(folder, ignore_errors=True)
-    for name, data in files.items():
-        path = Path(folder) / name
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_bytes(data)
-
-
-def names(folder):
-    return sorted(p.name for p in Path(folder).iterdir()) if Path(folder).exists() else []
+tree = wh.read_tree
+write_tree = wh.write_tree
+names = wh.entry_names
 
 
 def incompressible(size, seed):
@@ -162,12 +146,7 @@ class Launch:
     and output folder kept in the test's artefacts."""
 
     def __init__(self, exe, standin, tools, name, scenario="", args=()):
-        self.folder = wh.artifacts_dir() / name
-        shutil.rmtree(self.folder, ignore_errors=True)
-        self.folder.mkdir(parents=True)
-        self.exe = self.folder / "VarnholtDesktop.exe"
-        shutil.copy2(exe, self.exe)
-        shutil.copy2(Path(standin) / "WebView2Loader.dll", self.folder / "WebView2Loader.dll")
+        self.folder, self.exe = wh.private_launcher(name, exe, standin)
         self.window_tool = Path(tools) / "window_tool.exe"
         self.transcript = self.folder / "transcript.txt"
         self.out = self.folder / "out"
@@ -235,10 +214,7 @@ class Launch:
             self.proc.wait(30)
 
     def transcript_lines(self):
-        try:
-            return self.transcript.read_text("utf-8", "replace").splitlines()
-        except FileNotFoundError:
-            return []
+        return wh.text_lines(self.transcript)
 
     def answered(self, n):
         """The output folder's record of request n: its fields and its body."""

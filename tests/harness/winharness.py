@@ -4,6 +4,7 @@ prefix, finding the launcher's data folder, taking screenshots and reading their
 Only the standard library is used; screenshots go through xwd and ImageMagick's convert."""
 import glob
 import os
+import shutil
 import subprocess
 import time
 from pathlib import Path
@@ -68,6 +69,52 @@ def start(program, args=(), extra_env=None, cwd=None):
 def run(program, args=(), extra_env=None, timeout=60):
     return subprocess.run([str(WINE_RUN), str(program), *args], env=environment(extra_env),
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+
+
+def private_launcher(name, exe, standin=None, exe_name="VarnholtDesktop.exe", home=""):
+    """A fresh folder `name` among the test's artefacts with a private copy of the launcher in it
+    (in its subfolder `home` when given), and the stand-in WebView2Loader.dll from the folder
+    `standin` beside the copy when given. Returns (folder, path of the copy)."""
+    folder = artifacts_dir() / name
+    shutil.rmtree(folder, ignore_errors=True)
+    target = folder / home
+    target.mkdir(parents=True)
+    shutil.copy2(exe, target / exe_name)
+    if standin is not None:
+        shutil.copy2(Path(standin) / "WebView2Loader.dll", target / "WebView2Loader.dll")
+    return folder, target / exe_name
+
+
+def text_lines(path):
+    """The lines of a text file that a program under test writes; none while it is missing."""
+    try:
+        return Path(path).read_text("utf-8", "replace").splitlines()
+    except FileNotFoundError:
+        return []
+
+
+def read_tree(folder):
+    """relative path (with "/") -> bytes, for every file below the folder."""
+    out = {}
+    folder = Path(folder)
+    for path in sorted(folder.rglob("*")):
+        if path.is_file():
+            out[path.relative_to(folder).as_posix()] = path.read_bytes()
+    return out
+
+
+def write_tree(folder, files):
+    """Replaces the folder with exactly these files (relative path with "/" -> bytes)."""
+    shutil.rmtree(folder, ignore_errors=True)
+    for name, data in files.items():
+        path = Path(folder) / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data)
+
+
+def entry_names(folder):
+    """The sorted names directly in the folder; empty when it does not exist."""
+    return sorted(p.name for p in Path(folder).iterdir()) if Path(folder).exists() else []
 
 
 def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):

@@ -64,18 +64,14 @@ class Launcher:
     """One start of the launcher from a private folder, with a fresh data folder."""
 
     def __init__(self, name, args=(), settings=None):
-        self.folder = wh.artifacts_dir() / name
-        shutil.rmtree(self.folder, ignore_errors=True)
-        self.folder.mkdir(parents=True)
-        shutil.copy2(EXE, self.folder / NAME)
-        shutil.copy2(STANDIN / "WebView2Loader.dll", self.folder / "WebView2Loader.dll")
+        self.folder, exe = wh.private_launcher(name, EXE, STANDIN, exe_name=NAME)
         self.transcript = self.folder / "transcript.txt"
         shutil.rmtree(wh.data_root(), ignore_errors=True)
         if settings is not None:
             wh.data_root().mkdir(parents=True)
             self.settings_path().write_bytes(settings.replace("\n", "\r\n").encode())
         self.seen = 0
-        self.proc = wh.start(self.folder / NAME, args, cwd=str(self.folder), extra_env={
+        self.proc = wh.start(exe, args, cwd=str(self.folder), extra_env={
             "VARNHOLT_STANDIN_TRANSCRIPT": wh.windows_path(self.transcript)})
 
     @staticmethod
@@ -119,10 +115,7 @@ class Launcher:
         self.probe("post", message, wparam, lparam)
 
     def lines(self):
-        try:
-            return self.transcript.read_text("utf-8", "replace").splitlines()
-        except FileNotFoundError:
-            return []
+        return wh.text_lines(self.transcript)
 
     def mark(self):
         self.seen = len(self.lines())

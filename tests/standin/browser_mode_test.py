@@ -79,12 +79,7 @@ class BrowserRun:
     """One start of the launcher from a private folder with the stand-in beside it."""
 
     def __init__(self, name, port):
-        self.folder = wh.artifacts_dir() / name
-        shutil.rmtree(self.folder, ignore_errors=True)
-        self.folder.mkdir(parents=True)
-        self.exe = self.folder / "VarnholtDesktop.exe"
-        shutil.copy2(EXE, self.exe)
-        shutil.copy2(STANDIN / "WebView2Loader.dll", self.folder / "WebView2Loader.dll")
+        self.folder, self.exe = wh.private_launcher(name, EXE, STANDIN)
         self.transcript = self.folder / "transcript.txt"
         self.out = self.folder / "answers"
         self.env = {"VARNHOLT_STANDIN_TRANSCRIPT": wh.windows_path(self.transcript),
@@ -117,10 +112,7 @@ class BrowserRun:
             self.proc.wait()
 
     def transcript_lines(self):
-        try:
-            return self.transcript.read_text("utf-8", "replace").splitlines()
-        except FileNotFoundError:
-            return []
+        return wh.text_lines(self.transcript)
 
 
 def log_with(prefix):

@@ -16,6 +16,7 @@ from pathlib import Path
 
 from update_fixture import (PatchServer, Route, client_files, fresh_root, manifest, names,
                             run_tool, tree, zip_bytes)
+from winharness import write_tree
 
 TOOL = None
 
@@ -25,14 +26,6 @@ def half_delete(folder):
     for i, path in enumerate(sorted(p for p in Path(folder).rglob("*") if p.is_file())):
         if i % 2 == 0:
             path.unlink()
-
-
-def write_tree(folder, files):
-    shutil.rmtree(folder, ignore_errors=True)
-    for name, data in files.items():
-        path = Path(folder) / name
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_bytes(data)
 
 
 class Crash(unittest.TestCase):

@@ -59,32 +59,15 @@ def zip_bytes(files, prefix=""):
     return buffer.getvalue()
 
 
+# Client folders as test data, written and read back with the harness's tree helpers.
+install = winharness.write_tree
+tree = winharness.read_tree
+names = winharness.entry_names
+
+
 def manifest(patch_url, host="game.test", realm="North"):
     return json.dumps({"server_host": host, "realm": realm, "win_patch_url": patch_url},
                       indent=2) + "\n"
-
-
-def install(dist, files):
-    """Writes a client folder the way an earlier update would have left it."""
-    shutil.rmtree(dist, ignore_errors=True)
-    for name, data in files.items():
-        path = Path(dist) / name
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_bytes(data)
-
-
-def tree(folder):
-    """relative path (with "/") -> bytes, for every file below the folder."""
-    out = {}
-    folder = Path(folder)
-    for path in sorted(folder.rglob("*")):
-        if path.is_file():
-            out[path.relative_to(folder).as_posix()] = path.read_bytes()
-    return out
-
-
-def names(folder):
-    return sorted(p.name for p in Path(folder).iterdir()) if Path(folder).exists() else []
 
 
 class ToolRun:

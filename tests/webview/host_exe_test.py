@@ -105,14 +105,9 @@ class HostRun:
     """One start of the launcher from a private folder."""
 
     def __init__(self, name, exe_folder=""):
-        self.folder = wh.artifacts_dir() / name
-        shutil.rmtree(self.folder, ignore_errors=True)
-        self.folder.mkdir(parents=True)
         # put() places files relative to the executable's folder.
-        self.home = self.folder / exe_folder
-        self.home.mkdir(parents=True, exist_ok=True)
-        self.exe = self.home / "VarnholtDesktop.exe"
-        shutil.copy2(EXE, self.exe)
+        self.folder, self.exe = wh.private_launcher(name, EXE, home=exe_folder)
+        self.home = self.exe.parent
         self.transcript = self.folder / "transcript.txt"
         self.out = self.folder / "out"
         self.opened = self.folder / "opened.txt"
@@ -183,10 +178,7 @@ class HostRun:
             self.wait(15)
 
     def lines(self):
-        try:
-            return self.transcript.read_text("utf-8", "replace").splitlines()
-        except FileNotFoundError:
-            return []
+        return wh.text_lines(self.transcript)
 
     def running(self, what):
         """For wait_for: fails at once when the launcher has ended while a test waits for it."""
