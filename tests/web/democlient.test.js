@@ -82,8 +82,11 @@ for (const v of VARIANTS) {
       await wait_for_message(page, (m) => m === ready, 10000);
 
       let messages = await host_messages(page);
+      // A poll that comes before the parser reaches the shell sees no client elements yet.
       const states = dom_states(messages);
-      assert.match(states[0], /^dom-state phase=loading btnDisabled=true canvas=640x240 status=/);
+      const first = states.findIndex((m) => !m.startsWith('dom-state phase=none '));
+      assert.ok(first >= 0 && first <= 1, 'at most one state before the shell: ' + states);
+      assert.match(states[first], /^dom-state phase=loading btnDisabled=true canvas=640x240 status=/);
       assert.equal(states[states.length - 1], ready);
       assert.ok(messages.includes('event TrunkApplicationStarted wasmBindings=true'));
       assert.ok(messages.includes('DOMContentLoaded scripts=' + v.scripts));
