@@ -44,10 +44,12 @@ async function open_diagnostic_page(browser, options = {}) {
   page.on('console', (m) => page.consoleEntries.push({ type: m.type(), text: m.text() }));
   page.on('pageerror', (e) => page.pageErrors.push(e));
   if (options.clock) {
-    // Paused from the start: page timers fire only inside clock.runFor().
+    // Paused from the start: page timers fire only inside clock.runFor(). The installed clock
+    // runs in real time until it is paused, so the pause lies well ahead of it (no page has
+    // set a timer yet, so reaching it fires nothing).
     const start = Date.parse('2026-01-01T00:00:00Z');
     await page.clock.install({ time: start });
-    await page.clock.pauseAt(start + 1);
+    await page.clock.pauseAt(start + 60000);
   }
   if (options.bridge !== false) {
     await page.addInitScript({ content: HOST_BRIDGE });
