@@ -6,6 +6,7 @@ import glob
 import os
 import shutil
 import subprocess
+import sys
 import time
 from pathlib import Path
 
@@ -67,8 +68,20 @@ def start(program, args=(), extra_env=None, cwd=None):
 
 
 def run(program, args=(), extra_env=None, timeout=60):
-    return subprocess.run([str(WINE_RUN), str(program), *args], env=environment(extra_env),
-                          stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+    """Runs a Windows program under Wine to its end; returns the CompletedProcess.
+
+    On a loaded machine Wine now and then fails to start a process: it ends with 1 and writes
+    nothing, before the program's own code has run. The harness's tools never end with 1 and
+    the test programs print whenever they fail, so that outcome is taken as Wine's and the
+    program is started again (at most twice)."""
+    for attempt in range(3):
+        done = subprocess.run([str(WINE_RUN), str(program), *args], env=environment(extra_env),
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+        if done.returncode != 1 or done.stdout or done.stderr:
+            return done
+        sys.stderr.write("winharness: %s ended with 1 and no output; started again\n"
+                         % Path(program).name)
+    return done
 
 
 def private_launcher(name, exe, standin=None, exe_name="VarnholtDesktop.exe", home=""):

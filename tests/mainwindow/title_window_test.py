@@ -67,15 +67,7 @@ def centre(rect):
 
 
 def probe(*args):
-    # The probe itself ends with 0, 2 (usage) or 3 (no window). Any other code with no output
-    # comes from Wine failing to start it, which a heavily loaded run has shown once; that
-    # start is tried again.
-    for attempt in range(3):
-        done = wh.run(PROBE, [WINDOW_CLASS, *[str(a) for a in args]])
-        if done.returncode in (0, 2, 3) or done.stdout:
-            break
-        sys.stderr.write("probe %s: exit %d, stderr %r; again\n"
-                         % (args, done.returncode, done.stderr[-400:]))
+    done = wh.run(PROBE, [WINDOW_CLASS, *[str(a) for a in args]])
     if done.returncode != 0:
         raise AssertionError("probe %s failed with %d: %r"
                              % (args, done.returncode, done.stderr[-400:]))

@@ -5,7 +5,7 @@
 // With a program (its file name, "splash_driver.exe", or a whole path), only windows of
 // processes started from it count (see program_window.h). "send" returns once the window has
 // handled the message; "rect" prints "left top right bottom visible".
-// Exit code 0 on success, 1 without the window.
+// Exit code 0 on success, 3 without the window (1 is left to Wine: see winharness.run).
 #include <windows.h>
 
 #include <cstdio>
@@ -19,7 +19,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     HWND window = program_window::find_window(argv[1], argc == 5 ? argv[4] : nullptr);
     if (window == nullptr) {
-        return 1;
+        return 3;
     }
     if (std::wcscmp(argv[2], L"rect") == 0) {
         RECT rect{};
@@ -30,8 +30,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     const UINT message = static_cast<UINT>(std::wcstoul(argv[2], nullptr, 0));
     if (std::wcscmp(argv[3], L"post") == 0) {
-        return PostMessageW(window, message, 0, 0) ? 0 : 1;
+        return PostMessageW(window, message, 0, 0) ? 0 : 3;
     }
     DWORD_PTR result = 0;
-    return SendMessageTimeoutW(window, message, 0, 0, SMTO_NORMAL, 10000, &result) ? 0 : 1;
+    return SendMessageTimeoutW(window, message, 0, 0, SMTO_NORMAL, 10000, &result) ? 0 : 3;
 }

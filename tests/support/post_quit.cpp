@@ -1,6 +1,7 @@
 // Posts WM_QUIT with a given exit code to every thread of the running processes with a given
 // executable name, the way a message loop is told to end. Usage: post_quit.exe <name.exe> <code>
-// Exit code 0 when at least one thread took the message.
+// Exit code 0 when at least one thread took the message, 3 otherwise (1 is left to Wine: see
+// winharness.run).
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -16,7 +17,7 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<DWORD> processes;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS | TH32CS_SNAPTHREAD, 0);
     if (snapshot == INVALID_HANDLE_VALUE) {
-        return 1;
+        return 3;
     }
     PROCESSENTRY32W process{};
     process.dwSize = sizeof process;
@@ -37,5 +38,5 @@ int wmain(int argc, wchar_t** argv) {
         }
     }
     CloseHandle(snapshot);
-    return posted > 0 ? 0 : 1;
+    return posted > 0 ? 0 : 3;
 }

@@ -4,7 +4,8 @@
 //   window_tool.exe close <class>           posts WM_CLOSE to it (what the taskbar's Close does)
 //   window_tool.exe info <class>            prints "visible x y width height" and its title
 //   window_tool.exe post <class> <msg> [wParam] [lParam]   posts any message (numbers)
-// Exit code 1 when no such window exists.
+// Exit code 3 when no such window exists or the message could not be posted (1 is left to Wine:
+// see winharness.run).
 #include <windows.h>
 
 #include <cstdio>
@@ -18,19 +19,19 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring command = argv[1];
     HWND window = FindWindowW(argv[2], nullptr);
     if (window == nullptr) {
-        return 1;
+        return 3;
     }
     if (command == L"find") {
         return 0;
     }
     if (command == L"close") {
-        return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
+        return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 3;
     }
     if (command == L"post" && argc >= 4) {
         const UINT message = static_cast<UINT>(wcstoul(argv[3], nullptr, 0));
         const WPARAM wParam = argc >= 5 ? static_cast<WPARAM>(wcstoull(argv[4], nullptr, 0)) : 0;
         const LPARAM lParam = argc >= 6 ? static_cast<LPARAM>(wcstoll(argv[5], nullptr, 0)) : 0;
-        return PostMessageW(window, message, wParam, lParam) ? 0 : 1;
+        return PostMessageW(window, message, wParam, lParam) ? 0 : 3;
     }
     if (command == L"info") {
         RECT rect{};

@@ -3,7 +3,8 @@
 // Usage: dialog_probe.exe yes|no|ok [timeout-ms] [--out file]: prints key=value lines (found,
 // text with line breaks as \n, owner_class, buttons, icon_rect as left,top,right,bottom) to the
 // file, else to stdout. dialog_probe.exe command <id>: posts WM_COMMAND <id> to the main window,
-// as its menus do.
+// as its menus do. Exit code 0 when it found the box (or posted the command), 3 otherwise (1 is
+// left to Wine: see winharness.run).
 #include <windows.h>
 
 #include <cstdio>
@@ -43,7 +44,7 @@ int wmain(int argc, wchar_t** argv) {
         return mainWindow != nullptr &&
                        PostMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(_wtoi(argv[2]), 0), 0)
                    ? 0
-                   : 1;
+                   : 3;
     }
     UINT answer = IDOK;
     if (_wcsicmp(argv[1], L"yes") == 0) {
@@ -80,5 +81,5 @@ int wmain(int argc, wchar_t** argv) {
             fclose(out);
         }
     }
-    return seen.found ? 0 : 1;
+    return seen.found ? 0 : 3;
 }
