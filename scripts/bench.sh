@@ -14,6 +14,8 @@ done
 
 "$root/scripts/build.sh" win
 export WINEPREFIX="$root/build/win/bench-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# shellcheck disable=SC1091
+. "$root/tests/harness/wine_command.sh"
 if [ ! -f "$WINEPREFIX/.bench-ready" ]; then
     rm -rf "$WINEPREFIX"
     wineboot -i </dev/null >/dev/null 2>&1
@@ -22,11 +24,11 @@ if [ ! -f "$WINEPREFIX/.bench-ready" ]; then
 fi
 dist_zip="Z:$(echo "$root/build/win/generated/VarnholtDesktop/dist.zip" | tr / '\\')"
 echo "== content_server_bench (Wine)"
-wine "$root/build/win/tests/contentserver/content_server_bench.exe" "$dist_zip" || status=1
+"${wine_command[@]}" "$root/build/win/tests/contentserver/content_server_bench.exe" "$dist_zip" || status=1
 for bench in "$root"/build/win/bench/*_bench.exe; do
     [ -f "$bench" ] || continue
     echo "== $(basename "$bench") (Wine)"
-    wine "$bench" || status=1
+    "${wine_command[@]}" "$bench" || status=1
 done
 wineserver -k || true
 echo "== startup_bench (Wine, the whole launcher)"

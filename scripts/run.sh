@@ -19,6 +19,8 @@ win=$root/build/win
 port=$(sed -n 's/^VARNHOLT_LOCAL_PORT:STRING=//p' "$win/CMakeCache.txt")
 mkdir -p "$run"
 export WINEPREFIX=$run/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# shellcheck disable=SC1091
+. "$root/tests/harness/wine_command.sh"
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -43,11 +45,11 @@ fi
 if [ -n "${headless:-}" ]; then
     # No window manager on the private display: let the Windows windows draw their own frame.
     for value in Managed Decorated; do
-        wine reg add 'HKCU\Software\Wine\X11 Driver' /v $value /t REG_SZ /d N /f >/dev/null 2>&1
+        "${wine_command[@]}" reg add 'HKCU\Software\Wine\X11 Driver' /v $value /t REG_SZ /d N /f >/dev/null 2>&1
     done
 else
     for value in Managed Decorated; do
-        wine reg delete 'HKCU\Software\Wine\X11 Driver' /v $value /f >/dev/null 2>&1 || true
+        "${wine_command[@]}" reg delete 'HKCU\Software\Wine\X11 Driver' /v $value /f >/dev/null 2>&1 || true
     done
 fi
 setsid wineserver -p </dev/null >/dev/null 2>&1 &
@@ -56,7 +58,7 @@ setsid wineserver -p </dev/null >/dev/null 2>&1 &
 rm -rf "$run/pki" "$run/server" "$run/app" "$run/answers" "$run/screenshots"
 mkdir -p "$run/pki" "$run/server/win" "$run/app" "$run/answers" "$run/screenshots"
 "$root/tests/harness/make_pki.sh" "$run/pki" >"$run/pki/make.log" 2>&1
-wine "$win/tests/trust_ca.exe" "Z:$(printf '%s' "$run/pki/ca.der" | sed 's#/#\\#g')" >/dev/null 2>&1
+"${wine_command[@]}" "$win/tests/trust_ca.exe" "Z:$(printf '%s' "$run/pki/ca.der" | sed 's#/#\\#g')" >/dev/null 2>&1
 patch=$(ls "$win/local/patches/"*.zip | head -n 1)
 cp "$patch" "$run/server/win/"
 printf '# Varnholt demo patches\n%s\n' "$(basename "$patch")" >"$run/server/win/patches.txt"
@@ -104,11 +106,11 @@ if [ "$mode" = scripted ]; then
 fi
 
 echo "starting the launcher (with the stand-in browser runtime, $mode mode)"
-(cd "$run/app" && exec wine VarnholtDesktop.exe "$@" </dev/null >"$run/wine.log" 2>&1) &
+(cd "$run/app" && exec "${wine_command[@]}" VarnholtDesktop.exe "$@" </dev/null >"$run/wine.log" 2>&1) &
 launcher=$!
 pids+=($launcher)
 
-window_info() { wine "$win/tests/window_tool.exe" info "$1" 2>/dev/null || true; }
+window_info() { "${wine_command[@]}" "$win/tests/window_tool.exe" info "$1" 2>/dev/null || true; }
 if [ -n "${headless:-}" ]; then
     shot() { xwd -root -silent | convert xwd:- "$run/screenshots/$1.png"; }
     for i in $(seq -w 1 200); do
@@ -130,7 +132,7 @@ if [ -n "${headless:-}" ]; then
             sleep 1
             shot "$i-main-window"
             echo "game window shown; closing it"
-            wine "$win/tests/window_tool.exe" close VarnholtDesktopWindowClass >/dev/null 2>&1 || true
+            "${wine_command[@]}" "$win/tests/window_tool.exe" close VarnholtDesktopWindowClass >/dev/null 2>&1 || true
             break
         fi
         sleep 0.4

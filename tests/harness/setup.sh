@@ -12,6 +12,8 @@ harness=$(cd "$1" && pwd)
 tools=$(cd "$2" && pwd)   # folder with the harness's Windows helper programs (trust_ca.exe)
 here=$(cd "$(dirname "$0")" && pwd)
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# shellcheck disable=SC1091
+. "$here/wine_command.sh"
 
 # Xvfb on the first free display number from 90 up (another build tree may race for the same
 # number, so a display counts only once its server is seen running).
@@ -47,7 +49,7 @@ prepare_prefix() {
     if [ ! -f "$WINEPREFIX/.harness-ready" ]; then
         rm -rf "$WINEPREFIX"
         wineboot -i </dev/null >"$harness/wineboot-$name.log" 2>&1
-        wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
+        "${wine_command[@]}" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
             >>"$harness/wineboot-$name.log" 2>&1
         wineserver -w </dev/null >/dev/null 2>&1
         touch "$WINEPREFIX/.harness-ready"
@@ -58,7 +60,7 @@ prepare_prefix() {
     # carry out maximizing. Unmanaged and undecorated, the X window follows the Windows window.
     if [ ! -f "$WINEPREFIX/.harness-unmanaged" ]; then
         for value in Managed Decorated; do
-            wine reg add 'HKCU\Software\Wine\X11 Driver' /v $value /t REG_SZ /d N /f \
+            "${wine_command[@]}" reg add 'HKCU\Software\Wine\X11 Driver' /v $value /t REG_SZ /d N /f \
                 >>"$harness/wineboot-$name.log" 2>&1
         done
         # Bounded: a persistent server left over from an interrupted run would never exit.
@@ -78,7 +80,7 @@ wait $first $second
 # One idle process per prefix for the whole run: the prefix's system processes start under it,
 # with no test's output open, and stay up between tests (teardown's wineserver -k ends them).
 for name in main dpi144; do
-    WINEPREFIX="$harness/prefix-$name" setsid wine "$tools/harness_anchor.exe" \
+    WINEPREFIX="$harness/prefix-$name" setsid "${wine_command[@]}" "$tools/harness_anchor.exe" \
         </dev/null >/dev/null 2>&1 &
 done
 
@@ -89,7 +91,7 @@ mkdir -p "$pki"
 "$here/make_pki.sh" "$pki" >"$pki/make.log" 2>&1
 ca_windows_path="Z:$(printf '%s' "$pki/ca.der" | sed 's#/#\\#g')"
 for name in main dpi144; do
-    WINEPREFIX="$harness/prefix-$name" wine "$tools/trust_ca.exe" "$ca_windows_path" \
+    WINEPREFIX="$harness/prefix-$name" "${wine_command[@]}" "$tools/trust_ca.exe" "$ca_windows_path" \
         </dev/null >>"$harness/trust-$name.log" 2>&1
 done
 echo "harness ready: DISPLAY=$DISPLAY"
