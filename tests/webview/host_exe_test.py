@@ -712,6 +712,8 @@ class HostStart(unittest.TestCase):
         self.assertFalse(run.answer("no", 1500)["found"], "a second request shows nothing")
         wh.wait_for(lambda: "browser: reload" in wh.log_messages(), 30,
                     what="the reload after the clear")
+        # The reloaded start page is the second request; its answer ends the reload's traffic.
+        run.wait_line("Response#2 destroyed", "the reloaded start page")
         # Declined: the focus goes back to the view, nothing else happens.
         before = len(run.lines())
         self.ask(run, CMD_RESET_SITE_DATA, "no", RESET_ALL_TEXT)
