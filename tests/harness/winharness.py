@@ -70,10 +70,11 @@ def start(program, args=(), extra_env=None, cwd=None):
 def run(program, args=(), extra_env=None, timeout=60):
     """Runs a Windows program under Wine to its end; returns the CompletedProcess.
 
-    On a loaded machine Wine now and then fails to start a process: it ends with 1 and writes
-    nothing, before the program's own code has run. The harness's tools never end with 1 and
-    the test programs print whenever they fail, so that outcome is taken as Wine's and the
-    program is started again (at most twice)."""
+    Wine can fail to start a process when a randomised mapping lies where it maps its shared
+    user data: the process ends with 1 and writes nothing. wine-run turns randomisation off
+    where the system allows it (wine_command.sh); where it does not, this is the guard. The
+    harness's tools never end with 1 and the test programs print whenever they fail, so that
+    outcome is taken as Wine's and the program is started again (at most twice)."""
     for attempt in range(3):
         done = subprocess.run([str(WINE_RUN), str(program), *args], env=environment(extra_env),
                               stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
