@@ -519,8 +519,9 @@ class Road(unittest.TestCase):
     def test_signed_updates(self):
         """The launcher that requires signatures: an archive signed with the second of its two
         keys is installed; a missing signature, one made with a key it does not trust, the
-        signature of the older 1004 served for 1006, and the signed 1004 itself renamed to 1006
-        each leave the embedded client installed, whole and served, with one log line."""
+        signature of the older 1004 served for 1006, the signed 1004 itself renamed to 1006, a
+        signature file that is not base64 and one far too large each leave the embedded client
+        installed, whole and served, with one log line."""
         work = self.base / "signing"
         shutil.rmtree(work, ignore_errors=True)
         work.mkdir()
@@ -543,13 +544,18 @@ class Road(unittest.TestCase):
             ("older-signature", newer, signature(trusted, older), "signature wrong name=1006.zip"),
             ("renamed-older-archive", renamed, signature(trusted, older),
              "version mismatch name=1006.zip archive_version=1004"),
+            ("not-base64", newer, b"-" + signature(trusted, newer)[1:],
+             "signature malformed name=1006.zip"),
+            # More than a signature's worth, without a length to announce it: the transfer stops.
+            ("oversized", newer, Route(body=rf.incompressible(200000, 7), content_length=False),
+             "signature malformed name=1006.zip"),
         ]
         for what, archive, sig, refusal in cases:
             with self.subTest(what):
                 shutil.rmtree(self.data, ignore_errors=True)
                 routes = {"/win/1006.zip": Route(body=archive.read_bytes())}
                 if sig is not None:
-                    routes["/win/1006.zip.sig"] = Route(body=sig)
+                    routes["/win/1006.zip.sig"] = sig if isinstance(sig, Route) else Route(body=sig)
                 self.serve("1004.zip\n1006.zip\n", routes=routes)
                 run = self.launch(what=what, exe=ARGS.signed_exe)
                 if refusal is None:
