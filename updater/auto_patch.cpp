@@ -65,9 +65,7 @@ bool stage_archive(const PatchEntry& entry, const UpdatePaths& paths, const Serv
     if (!read || bytes.size() < 4 || bytes[0] != 'P' || bytes[1] != 'K') {
         return false;
     }
-    if (!signed_update_accepted(entry, updatePublicKeys,
-                                reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                cancelFlag)) {
+    if (!signed_update_accepted(entry, updatePublicKeys, bytes, cancelFlag)) {
         return false;
     }
     delete_tree(paths.staging);

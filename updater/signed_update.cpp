@@ -70,8 +70,7 @@ bool refused(const char* check, const PatchEntry& entry, const std::string& deta
 } // namespace
 
 bool signed_update_accepted(const PatchEntry& entry, std::string_view keySetting,
-                            const uint8_t* archive, uint64_t length,
-                            const std::atomic<bool>* cancelFlag) {
+                            std::string_view archive, const std::atomic<bool>* cancelFlag) {
     if (!signing_required(keySetting)) {
         return true;
     }
@@ -90,12 +89,13 @@ bool signed_update_accepted(const PatchEntry& entry, std::string_view keySetting
     if (!decode_patch_signature(text, signature)) {
         return refused("signature malformed", entry);
     }
-    if (!ecdsa_p256_verify(parse_update_keys(keySetting), signature, archive, length)) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(archive.data());
+    if (!ecdsa_p256_verify(parse_update_keys(keySetting), signature, bytes, archive.size())) {
         return refused("signature wrong", entry);
     }
     // A validly signed older archive offered under a newer name would install an old client
     // and, with its high number, stop every later update.
-    const int32_t version = archive_client_version(archive, length);
+    const int32_t version = archive_client_version(bytes, archive.size());
     if (version != entry.version) {
         return refused("version mismatch", entry, " archive_version=" + decimal(version));
     }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 #include <string_view>
 
 #include "updater/patch_list.h"
@@ -14,7 +13,6 @@ namespace winpatch {
 // version the patch list offers it as. Every other outcome is false after one log line naming the
 // check that failed; a cancel ends it quietly.
 bool signed_update_accepted(const PatchEntry& entry, std::string_view keySetting,
-                            const uint8_t* archive, uint64_t length,
-                            const std::atomic<bool>* cancelFlag);
+                            std::string_view archive, const std::atomic<bool>* cancelFlag);
 
 } // namespace winpatch

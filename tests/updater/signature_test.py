@@ -1,6 +1,8 @@
 """Patch signature verification as a table on real bytes: keys and signatures made by openssl
 (through tools/sign_patch.py) at test time, checked by signature_tool.exe under Wine with the
-updater's own parsing and the system's CNG.
+updater's own parsing and the system's CNG. Then the updater's whole check against a real HTTPS
+server: the signature fetched from beside the archive (two attempts, a size cap, a cancel), the
+version compared, and the one log line of each refusal.
 
 Usage: signature_test.py <signature_tool.exe>"""
 import base64
@@ -15,6 +17,7 @@ SOURCE = HERE.parents[1]
 sys.path.insert(0, str(HERE.parent / "harness"))
 
 import winharness as wh  # noqa: E402
+from update_fixture import PatchServer, Route, client_files, zip_bytes  # noqa: E402
 
 TOOL = None
 SIGN = SOURCE / "tools" / "sign_patch.py"
@@ -133,6 +136,96 @@ class Verification(unittest.TestCase):
         subprocess.run(["openssl", "dgst", "-sha256", "-sign", str(key), "-out", str(der),
                         str(target)], check=True, capture_output=True)
         return der.read_bytes()
+
+
+class Fetch(unittest.TestCase):
+    """signed_update_accepted in signature_tool.exe against the harness's HTTPS server."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = wh.artifacts_dir() / "fetch"
+        if cls.work.exists():
+            for item in cls.work.iterdir():
+                item.unlink()
+        cls.work.mkdir(parents=True, exist_ok=True)
+        cls.key = cls.work / "key.pem"
+        (cls.work / "trusted.keys").write_text(sign_patch("keygen", cls.key))
+        (cls.work / "none.keys").write_text("")
+        cls.archive = cls.work / "1005.zip"
+        cls.archive.write_bytes(zip_bytes(client_files(1005)))
+        cls.older = cls.work / "1004.zip"
+        cls.older.write_bytes(zip_bytes(client_files(1004)))
+
+    def signature(self, archive):
+        out = self.work / (archive.name + ".sig")
+        sign_patch("sign", self.key, archive, "--out", out)
+        return out.read_bytes()
+
+    def check(self, routes, then=None, archive=None, keys="trusted.keys", query="",
+              cancel_ms=None):
+        """(result, milliseconds, log lines, requests for the .sig) of one check of 1005.zip."""
+        server = PatchServer(self.work, routes=routes, then=then).start()
+        self.addCleanup(server.stop)
+        log_dir = self.work / "log"
+        log_dir.mkdir(exist_ok=True)
+        log = log_dir / "launcher.log"
+        if log.exists():
+            log.unlink()
+        args = ["fetch", wh.windows_path(self.work / keys),
+                wh.windows_path(archive or self.archive), server.url("/win/1005.zip") + query,
+                "1005", wh.windows_path(log)]
+        if cancel_ms is not None:
+            args.append(str(cancel_ms))
+        done = wh.run(TOOL, args, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        result, took = done.stdout.decode().split()
+        server.stop()
+        return result, int(took[3:]), wh.log_messages(log_dir), server.asked("/win/1005.zip.sig")
+
+    def test_signed_archive_is_accepted(self):
+        result, _, log, asked = self.check({"/win/1005.zip.sig": Route(body=self.signature(
+            self.archive))}, query="?channel=live")
+        self.assertEqual((result, log), ("accepted", []))
+        self.assertEqual([r["query"] for r in asked], ["channel=live"])
+
+    def test_without_keys_nothing_is_fetched(self):
+        result, _, log, asked = self.check({}, keys="none.keys")
+        self.assertEqual((result, log, asked), ("accepted", [], []))
+
+    def test_missing_signature_is_asked_for_twice(self):
+        result, _, log, asked = self.check({})
+        self.assertEqual((result, log), ("refused",
+                                         ["patch_worker: signature missing name=1005.zip"]))
+        self.assertEqual(len(asked), 2)
+        self.assertGreaterEqual(asked[1]["at"] - asked[0]["at"], 0.48)
+
+    def test_second_attempt_brings_the_signature(self):
+        good = Route(body=self.signature(self.archive))
+        result, _, log, asked = self.check({"/win/1005.zip.sig": Route(status=500)},
+                                           then={"/win/1005.zip.sig": good})
+        self.assertEqual((result, log, len(asked)), ("accepted", [], 2))
+
+    def test_oversized_signature_is_malformed_at_once(self):
+        for what, route in [("announced", Route(body=b"A" * 100000)),
+                            ("unannounced", Route(body=b"A" * 100000, content_length=False)),
+                            ("just over", Route(body=b"A" * 257))]:
+            with self.subTest(what):
+                result, _, log, asked = self.check({"/win/1005.zip.sig": route})
+                self.assertEqual((result, log, len(asked)),
+                                 ("refused", ["patch_worker: signature malformed name=1005.zip"],
+                                  1))
+
+    def test_signed_older_archive_under_the_newer_version(self):
+        result, _, log, _ = self.check({"/win/1005.zip.sig": Route(body=self.signature(
+            self.older))}, archive=self.older)
+        self.assertEqual((result, log), (
+            "refused", ["patch_worker: version mismatch name=1005.zip archive_version=1004"]))
+
+    def test_cancel_during_the_fetch_ends_quietly(self):
+        slow = Route(body=self.signature(self.archive), delay=1.5)
+        result, took, log, asked = self.check({"/win/1005.zip.sig": slow}, cancel_ms=300)
+        self.assertEqual((result, log, len(asked)), ("refused", [], 1))
+        self.assertLess(took, 3000)
 
 
 def main():
