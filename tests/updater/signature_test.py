@@ -7,6 +7,7 @@ version compared, and the one log line of each refusal.
 Usage: signature_test.py <signature_tool.exe>"""
 import base64
 import os
+import shutil
 import subprocess
 import sys
 import unittest
@@ -50,10 +51,8 @@ def flipped(data, at, bit=0):
 class Verification(unittest.TestCase):
     def setUp(self):
         self.work = wh.artifacts_dir() / "signatures"
-        if self.work.exists():
-            for item in self.work.iterdir():
-                item.unlink()
-        self.work.mkdir(parents=True, exist_ok=True)
+        shutil.rmtree(self.work, ignore_errors=True)
+        self.work.mkdir(parents=True)
 
     def file(self, name, data):
         path = self.work / name
@@ -144,10 +143,8 @@ class Fetch(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = wh.artifacts_dir() / "fetch"
-        if cls.work.exists():
-            for item in cls.work.iterdir():
-                item.unlink()
-        cls.work.mkdir(parents=True, exist_ok=True)
+        shutil.rmtree(cls.work, ignore_errors=True)
+        cls.work.mkdir(parents=True)
         cls.key = cls.work / "key.pem"
         (cls.work / "trusted.keys").write_text(sign_patch("keygen", cls.key))
         (cls.work / "none.keys").write_text("")
