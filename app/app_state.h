@@ -83,3 +83,5 @@ AppState& app_state();
 extern const char* const defaultServerHost;
 extern const char* const defaultRealm;
 extern const wchar_t* const downloadPageUrl;
+// The update signing keys (updater/update_keys.h); empty when updates need no signature.
+extern const char* const updatePublicKeys;

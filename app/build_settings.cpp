@@ -10,3 +10,4 @@
 const char* const defaultServerHost = VARNHOLT_DEFAULT_SERVER_HOST;
 const char* const defaultRealm = VARNHOLT_DEFAULT_REALM;
 const wchar_t* const downloadPageUrl = VARNHOLT_DOWNLOAD_PAGE_URL;
+const char* const updatePublicKeys = VARNHOLT_UPDATE_PUBLIC_KEYS;
