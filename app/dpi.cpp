@@ -1,5 +1,7 @@
 #include "app/dpi.h"
 
+#include "app/scoped_handle.h"
+
 namespace {
 
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
@@ -18,11 +20,10 @@ int window_dpi(HWND window) {
             }
         }
     }
-    HDC dc = GetDC(window);
-    if (dc == nullptr) {
+    const ScopedGetDc dc(window);
+    if (dc.get() == nullptr) {
         return 96;
     }
-    const int pixels = GetDeviceCaps(dc, LOGPIXELSX);
-    ReleaseDC(window, dc);
+    const int pixels = GetDeviceCaps(dc.get(), LOGPIXELSX);
     return pixels > 0 ? pixels : 96;
 }
