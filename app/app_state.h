@@ -7,6 +7,8 @@
 #include <atomic>
 #include <string>
 
+#include "app/critical_section.h"
+
 struct ICoreWebView2Environment;
 struct ICoreWebView2Controller;
 struct ICoreWebView2;
@@ -50,8 +52,7 @@ struct AppState {
     WINDOWPLACEMENT savedPlacement{};
 
     std::wstring logPath;
-    CRITICAL_SECTION logLock{};
-    bool logLockReady = false;
+    CriticalSection logLock;
 
     CreateEnvironmentFn createEnvironment = nullptr;
     HMODULE loaderModule = nullptr;
@@ -66,7 +67,7 @@ struct AppState {
     std::wstring splashDetail;
     int splashPercent = 0;
     bool splashIndeterminate = true;
-    CRITICAL_SECTION splashLock{};
+    CriticalSection splashLock;
 
     // Set once by the main thread; polled by the worker, the updater and the downloader.
     std::atomic<bool> shutdownRequested{false};

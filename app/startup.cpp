@@ -91,9 +91,8 @@ void start_up(HINSTANCE instance) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
-    InitializeCriticalSection(&app.splashLock);
-    InitializeCriticalSection(&app.logLock);
-    app.logLockReady = true;
+    app.splashLock.initialize();
+    app.logLock.initialize();
     app.instance = instance;
     app.appIcon = LoadIconW(instance, MAKEINTRESOURCEW(101));
 
@@ -140,13 +139,11 @@ void shut_down() {
         FreeLibrary(app.loaderModule);
         app.loaderModule = nullptr;
     }
+    // An abandoned worker may still hold or take the locks, so they stay until process exit
+    // ends it.
     if (workerEnded) {
-        DeleteCriticalSection(&app.splashLock);
-        app.logLockReady = false;
-        DeleteCriticalSection(&app.logLock);
-    } else {
-        // The abandoned worker may still hold or take the locks; process exit ends it.
-        app.logLockReady = false;
+        app.splashLock.destroy();
+        app.logLock.destroy();
     }
     CoUninitialize();
 }

@@ -27,10 +27,8 @@ void out(const std::string& line) {
 }
 
 std::wstring splash_status(AppState& app) {
-    EnterCriticalSection(&app.splashLock);
-    std::wstring status = app.splashStatus;
-    LeaveCriticalSection(&app.splashLock);
-    return status;
+    CriticalSectionLock guard(app.splashLock);
+    return app.splashStatus;
 }
 
 } // namespace
@@ -44,9 +42,8 @@ int wmain(int argc, wchar_t** argv) {
         shutdownOn = argv[4];
     }
     AppState& app = app_state();
-    InitializeCriticalSection(&app.splashLock);
-    InitializeCriticalSection(&app.logLock);
-    app.logLockReady = true;
+    app.splashLock.initialize();
+    app.logLock.initialize();
     const std::wstring module = argv[2];
     app.instance = module == L"-" ? GetModuleHandleW(nullptr)
                                   : LoadLibraryExW(module.c_str(), nullptr,
