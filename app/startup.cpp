@@ -19,6 +19,9 @@
 
 namespace {
 
+// CoInitializeEx succeeded (S_FALSE included); only then does shutdown owe CoUninitialize.
+bool comInitialized = false;
+
 using SetDpiAwarenessContextFn = BOOL(WINAPI*)(HANDLE);
 using SetProcessDpiAwareFn = BOOL(WINAPI*)();
 
@@ -88,7 +91,7 @@ void read_start_settings(AppState& app) {
 void start_up(HINSTANCE instance) {
     AppState& app = app_state();
     make_dpi_aware();
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    comInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     app.splashLock.initialize();
@@ -145,7 +148,9 @@ void shut_down() {
         app.splashLock.destroy();
         app.logLock.destroy();
     }
-    CoUninitialize();
+    if (comInitialized) {
+        CoUninitialize();
+    }
 }
 
 } // namespace
