@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/critical_section.h"
+#include "app/launch_options.h"
 
 struct ICoreWebView2Environment;
 struct ICoreWebView2Controller;
@@ -21,7 +22,7 @@ using CreateEnvironmentFn = HRESULT(STDAPICALLTYPE*)(
     ICoreWebView2EnvironmentOptions* environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler);
 
-struct AppState {
+struct AppState : LaunchFlags {
     HINSTANCE instance = nullptr;
     HICON appIcon = nullptr;
     HICON smallIcon = nullptr;
@@ -39,10 +40,7 @@ struct AppState {
     std::string serverHost;
     std::string realm;
 
-    bool lowSpec = false;
-    bool specForced = false;
-    bool startFullscreen = false;
-    bool devtools = false;
+    // lowSpec, specForced, startFullscreen and devtools come from LaunchFlags.
     bool isFullscreen = false;
     bool windowActive = true;
     bool muted = false;

@@ -57,10 +57,7 @@ void read_command_line(AppState& app) {
     std::vector<std::wstring> args(argv, argv + count);
     LocalFree(argv);
     const LaunchOptions options = scan_options(args);
-    app.specForced = options.specForced;
-    app.lowSpec = options.lowSpec;
-    app.startFullscreen = options.startFullscreen;
-    app.devtools = options.devtools;
+    static_cast<LaunchFlags&>(app) = options;
     if (options.memoryProbeNeeded) {
         MEMORYSTATUSEX status{};
         status.dwLength = sizeof status;
