@@ -116,15 +116,11 @@ void start_up(HINSTANCE instance) {
     app.workerThread = CreateThread(nullptr, 0, patch_worker_proc, nullptr, 0, nullptr);
 }
 
-void shut_down() {
-    AppState& app = app_state();
-    app.shutdownRequested.store(true, std::memory_order_relaxed);
-    bool workerEnded = true;
-    if (app.workerThread != nullptr) {
-        workerEnded = WaitForSingleObject(app.workerThread, 10000) == WAIT_OBJECT_0;
-        CloseHandle(app.workerThread);
-        app.workerThread = nullptr;
-    }
+// Everything AppState owns apart from the web view's references (they go with the main window),
+// each released once, in the order of ownership: fonts, icons, the loader library, then the
+// locks. An abandoned worker may still hold or take the locks, so they stay until process exit
+// ends it.
+void release_app_resources(AppState& app, bool workerEnded) {
     for (HFONT* font : {&app.titleFont, &app.statusFont, &app.detailFont}) {
         if (*font != nullptr) {
             DeleteObject(*font);
@@ -139,12 +135,22 @@ void shut_down() {
         FreeLibrary(app.loaderModule);
         app.loaderModule = nullptr;
     }
-    // An abandoned worker may still hold or take the locks, so they stay until process exit
-    // ends it.
     if (workerEnded) {
         app.splashLock.destroy();
         app.logLock.destroy();
     }
+}
+
+void shut_down() {
+    AppState& app = app_state();
+    app.shutdownRequested.store(true, std::memory_order_relaxed);
+    bool workerEnded = true;
+    if (app.workerThread != nullptr) {
+        workerEnded = WaitForSingleObject(app.workerThread, 10000) == WAIT_OBJECT_0;
+        CloseHandle(app.workerThread);
+        app.workerThread = nullptr;
+    }
+    release_app_resources(app, workerEnded);
     if (comInitialized) {
         CoUninitialize();
     }
