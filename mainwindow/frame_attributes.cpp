@@ -1,7 +1,6 @@
 #include "mainwindow/frame_attributes.h"
 
 #include "app/scoped_handle.h"
-#include "mainwindow/title_bar.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/dpi.h"
-#include "mainwindow/title_bar.h"
+#include "mainwindow/frame_attributes.h"
 #include "mainwindow/title_text.h"
 #include "webview/webview2.h"
 

@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "app/dpi.h"
 #include "app/scoped_handle.h"
+#include "mainwindow/small_icon.h"
 #include "mainwindow/title_bar.h"
 #include "mainwindow/title_colours.h"
 #include "mainwindow/title_shapes.h"

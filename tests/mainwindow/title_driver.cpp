@@ -16,7 +16,9 @@
 #include "app/text_convert.h"
 #include "app/file_util.h"
 #include "mainwindow/commands.h"
+#include "mainwindow/frame_attributes.h"
 #include "mainwindow/fullscreen.h"
+#include "mainwindow/small_icon.h"
 #include "mainwindow/title_bar.h"
 
 namespace {
