@@ -7,6 +7,7 @@
 #include "app/scoped_handle.h"
 #include "mainwindow/fullscreen.h"
 #include "mainwindow/settings_file.h"
+#include "mainwindow/window_refresh.h"
 #include "webview/clear_site_data.h"
 #include "webview/webview2.h"
 

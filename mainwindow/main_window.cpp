@@ -8,11 +8,11 @@
 #include "app/text_convert.h"
 #include "mainwindow/commands.h"
 #include "mainwindow/frame_attributes.h"
-#include "mainwindow/fullscreen.h"
 #include "mainwindow/settings_file.h"
 #include "mainwindow/small_icon.h"
 #include "mainwindow/title_bar.h"
 #include "mainwindow/window_geometry.h"
+#include "mainwindow/window_refresh.h"
 #include "webview/environment.h"
 #include "webview/webview2.h"
 

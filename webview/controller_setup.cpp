@@ -8,6 +8,7 @@
 #include "app/text_util.h"
 #include "mainwindow/commands.h"
 #include "mainwindow/fullscreen.h"
+#include "mainwindow/window_refresh.h"
 #include "webview/diagnostic_script.h"
 #include "webview/handlers.h"
 #include "webview/origin.h"

@@ -20,6 +20,7 @@
 #include "mainwindow/fullscreen.h"
 #include "mainwindow/small_icon.h"
 #include "mainwindow/title_bar.h"
+#include "mainwindow/window_refresh.h"
 
 namespace {
 
