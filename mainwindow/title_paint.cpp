@@ -164,7 +164,7 @@ void paint_title_bar(HWND window) {
     RECT client{};
     GetClientRect(window, &client);
     const int dpi = window_dpi(window);
-    const int stripHeight = scale_dpi(32, dpi);
+    const int stripHeight = title_strip_height(dpi);
     if (app.isFullscreen || stripHeight <= 0) {
         ScopedBrush brush(CreateSolidBrush(colour_ref(fullscreenFill)));
         FillRect(windowDc, &paint.rcPaint, brush.get());

@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/dpi.h"
+#include "mainwindow/title_layout.h"
 #include "mainwindow/title_text.h"
 #include "webview/webview2.h"
 
@@ -23,7 +24,7 @@ void invalidate_title_bar(HWND window) {
     }
     RECT client{};
     GetClientRect(window, &client);
-    const int stripHeight = scale_dpi(32, window_dpi(window));
+    const int stripHeight = title_strip_height(window_dpi(window));
     if (!app_state().isFullscreen && stripHeight > 0) {
         client.bottom = stripHeight;
         InvalidateRect(window, &client, FALSE);
@@ -39,6 +40,6 @@ void update_webview_bounds(HWND window) {
     }
     RECT client{};
     GetClientRect(window, &client);
-    const LONG top = app.isFullscreen ? 0 : scale_dpi(32, window_dpi(window));
+    const LONG top = app.isFullscreen ? 0 : title_strip_height(window_dpi(window));
     app.controller->put_Bounds(RECT{0, std::min(top, client.bottom), client.right, client.bottom});
 }
