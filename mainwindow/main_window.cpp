@@ -159,12 +159,16 @@ void create_main_window() {
         PostQuitMessage(1);
         return;
     }
-    apply_frame_attributes(app.mainWindow, false);
-    // The custom non-client calculation applies only from the next frame change on.
-    refresh_frame(app.mainWindow, 0);
-    update_window_title(app.mainWindow);
-    extend_system_menu(app.mainWindow);
+    set_up_main_window(app.mainWindow);
     start_webview_environment();
+}
+
+void set_up_main_window(HWND window) {
+    apply_frame_attributes(window, false);
+    // The custom non-client calculation applies only from the next frame change on.
+    refresh_frame(window, 0);
+    update_window_title(window);
+    extend_system_menu(window);
 }
 
 LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
