@@ -1,0 +1,42 @@
+# The launcher executable, built once per variant (Windows tree only).
+
+# varnholt_launcher(<target> [OUTPUT_DIR d] [SERVER_HOST h] [DEMO_SERVER_HOST h]
+#                   [PATCH_URL u] [VERSION n]): one build of the launcher executable,
+# VarnholtDesktop.exe in its output folder, with its own built-in server host and its own
+# embedded demo client (RCDATA 201). The release build uses the cache settings. Each build
+# compiles app/build_settings.cpp itself, so the linker never takes the default copy that
+# varnholt_win carries for the tests and tools.
+function(varnholt_launcher target)
+    cmake_parse_arguments(L "" "OUTPUT_DIR;SERVER_HOST;DEMO_SERVER_HOST;PATCH_URL;VERSION" "" ${ARGN})
+    foreach(setting SERVER_HOST:VARNHOLT_DEFAULT_SERVER_HOST DEMO_SERVER_HOST:VARNHOLT_DEMO_SERVER_HOST
+                    PATCH_URL:VARNHOLT_DEMO_PATCH_URL VERSION:VARNHOLT_DEMO_VERSION)
+        string(REPLACE ":" ";" pair ${setting})
+        list(GET pair 0 key)
+        list(GET pair 1 fallback)
+        if(NOT DEFINED L_${key})
+            set(L_${key} ${${fallback}})
+        endif()
+    endforeach()
+    set(gen ${CMAKE_BINARY_DIR}/generated/${target})
+    set(zip ${gen}/dist.zip)
+    varnholt_pack_client(OUTPUT ${zip} VERSION ${L_VERSION} SERVER_HOST ${L_DEMO_SERVER_HOST}
+                         PATCH_URL ${L_PATCH_URL} REALM ${VARNHOLT_DEFAULT_REALM}
+                         TARGET ${target}_client)
+    file(WRITE ${gen}/dist_zip.rc "IDR_DIST_ZIP RCDATA \"${zip}\"\n")
+    add_executable(${target} WIN32 ${CMAKE_SOURCE_DIR}/app/main.cpp
+                   ${CMAKE_SOURCE_DIR}/app/build_settings.cpp ${CMAKE_SOURCE_DIR}/resources/app.rc)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME VarnholtDesktop)
+    if(L_OUTPUT_DIR)
+        set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${L_OUTPUT_DIR})
+    endif()
+    target_compile_definitions(${target} PRIVATE
+        "VARNHOLT_DEFAULT_SERVER_HOST=\"${L_SERVER_HOST}\""
+        "VARNHOLT_DEFAULT_REALM=\"${VARNHOLT_DEFAULT_REALM}\""
+        "VARNHOLT_DOWNLOAD_PAGE_URL=L\"${VARNHOLT_DOWNLOAD_PAGE_URL}\"")
+    target_link_options(${target} PRIVATE -municode)
+    target_link_libraries(${target} PRIVATE varnholt_win)
+    add_dependencies(${target} ${target}_client)
+    target_include_directories(${target} PRIVATE ${gen})
+    set_property(SOURCE ${CMAKE_SOURCE_DIR}/resources/app.rc TARGET_DIRECTORY ${target} APPEND PROPERTY
+                 OBJECT_DEPENDS ${zip})
+endfunction()
