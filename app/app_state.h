@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string>
 
+#include "app/build_settings.h"
 #include "app/critical_section.h"
 #include "app/launch_options.h"
 
@@ -77,8 +78,3 @@ struct AppState : LaunchFlags {
 };
 
 AppState& app_state();
-
-// Built-in settings of this build.
-extern const char* const defaultServerHost;
-extern const char* const defaultRealm;
-extern const wchar_t* const downloadPageUrl;

@@ -4,8 +4,8 @@
 #                   [PATCH_URL u] [VERSION n]): one build of the launcher executable,
 # VarnholtDesktop.exe in its output folder, with its own built-in server host and its own
 # embedded demo client (RCDATA 201). The release build uses the cache settings. Each build
-# compiles app/build_settings.cpp itself, so the linker never takes the default copy that
-# varnholt_win carries for the tests and tools.
+# compiles app/build_settings.cpp itself with its own values, and VARNHOLT_OWN_SETTINGS keeps
+# the default settings object that varnholt_win brings to other programs out of its link.
 function(varnholt_launcher target)
     cmake_parse_arguments(L "" "OUTPUT_DIR;SERVER_HOST;DEMO_SERVER_HOST;PATCH_URL;VERSION" "" ${ARGN})
     foreach(setting SERVER_HOST:VARNHOLT_DEFAULT_SERVER_HOST DEMO_SERVER_HOST:VARNHOLT_DEMO_SERVER_HOST
@@ -25,7 +25,7 @@ function(varnholt_launcher target)
     file(WRITE ${gen}/dist_zip.rc "IDR_DIST_ZIP RCDATA \"${zip}\"\n")
     add_executable(${target} WIN32 ${CMAKE_SOURCE_DIR}/app/main.cpp
                    ${CMAKE_SOURCE_DIR}/app/build_settings.cpp ${CMAKE_SOURCE_DIR}/resources/app.rc)
-    set_target_properties(${target} PROPERTIES OUTPUT_NAME VarnholtDesktop)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME VarnholtDesktop VARNHOLT_OWN_SETTINGS ON)
     if(L_OUTPUT_DIR)
         set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${L_OUTPUT_DIR})
     endif()

@@ -1,0 +1,6 @@
+// The built-in settings of this build, compiled into each executable (app/build_settings.cpp).
+#pragma once
+
+extern const char* const defaultServerHost;
+extern const char* const defaultRealm;
+extern const wchar_t* const downloadPageUrl;
