@@ -12,6 +12,7 @@
 #include "app/launch_options.h"
 #include "app/launcher_log.h"
 #include "app/message_loop.h"
+#include "app/module_export.h"
 #include "app/text_convert.h"
 #include "mainwindow/settings_file.h"
 #include "splash/splash_window.h"
@@ -25,11 +26,6 @@ bool comInitialized = false;
 using SetDpiAwarenessContextFn = BOOL(WINAPI*)(HANDLE);
 using SetProcessDpiAwareFn = BOOL(WINAPI*)();
 
-template <typename Fn>
-Fn lookup(HMODULE module, const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
 // Per-monitor awareness is set here and only here (the manifest declares none). Both entry
 // points are looked up because they are missing on older systems; Wine 8 refuses -4.
 void make_dpi_aware() {
@@ -37,13 +33,13 @@ void make_dpi_aware() {
     if (user32 == nullptr) {
         return;
     }
-    if (auto setContext = lookup<SetDpiAwarenessContextFn>(user32, "SetProcessDpiAwarenessContext")) {
+    if (auto setContext = module_export<SetDpiAwarenessContextFn>(user32, "SetProcessDpiAwarenessContext")) {
         if (setContext(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4))) ||
             setContext(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-3)))) {
             return;
         }
     }
-    if (auto setAware = lookup<SetProcessDpiAwareFn>(user32, "SetProcessDPIAware")) {
+    if (auto setAware = module_export<SetProcessDpiAwareFn>(user32, "SetProcessDPIAware")) {
         setAware();
     }
 }
