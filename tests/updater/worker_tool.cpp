@@ -16,15 +16,9 @@
 #include "app/text_convert.h"
 #include "splash/progress.h"
 #include "updater/patch_worker.h"
+#include "tests/support/console_out.h"
 
 namespace {
-
-void out(const std::string& line) {
-    const std::string text = line + "\n";
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
-              &written, nullptr);
-}
 
 std::wstring splash_status(AppState& app) {
     CriticalSectionLock guard(app.splashLock);
