@@ -44,21 +44,37 @@ void register_main_class() {
     RegisterClassExW(&windowClass);
 }
 
+// The launcher's items in the window menu, in menu order; WM_SYSCOMMAND runs exactly these.
+struct SystemMenuItem {
+    unsigned id;
+    const wchar_t* text;
+};
+
+constexpr SystemMenuItem systemMenuItems[] = {
+    {CMD_FULLSCREEN, L"Toggle Fullscreen\tF11"},
+    {CMD_MUTE, L"Mute / Unmute Audio\tCtrl+M"},
+    {CMD_CLEAR_CACHE, L"Clear Game Cache..."},
+    {CMD_RELOAD, L"Reload Client\tCtrl+Shift+R"},
+};
+
 void extend_system_menu(HWND window) {
     HMENU menu = GetSystemMenu(window, FALSE);
     if (menu == nullptr) {
         return;
     }
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, CMD_FULLSCREEN, L"Toggle Fullscreen\tF11");
-    AppendMenuW(menu, MF_STRING, CMD_MUTE, L"Mute / Unmute Audio\tCtrl+M");
-    AppendMenuW(menu, MF_STRING, CMD_CLEAR_CACHE, L"Clear Game Cache...");
-    AppendMenuW(menu, MF_STRING, CMD_RELOAD, L"Reload Client\tCtrl+Shift+R");
+    for (const SystemMenuItem& item : systemMenuItems) {
+        AppendMenuW(menu, MF_STRING, item.id, item.text);
+    }
 }
 
 bool is_system_menu_command(WPARAM identifier) {
-    return identifier == CMD_FULLSCREEN || identifier == CMD_MUTE ||
-           identifier == CMD_CLEAR_CACHE || identifier == CMD_RELOAD;
+    for (const SystemMenuItem& item : systemMenuItems) {
+        if (identifier == item.id) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void release_webview_objects() {
