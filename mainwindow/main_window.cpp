@@ -134,25 +134,6 @@ void refresh_frame(HWND window, UINT extraFlags) {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED | extraFlags);
 }
 
-bool is_title_bar_message(UINT message) {
-    switch (message) {
-    case WM_NCCALCSIZE:
-    case WM_NCHITTEST:
-    case WM_NCACTIVATE:
-    case WM_NCMOUSEMOVE:
-    case WM_NCRBUTTONUP:
-    case WM_PAINT:
-    case WM_SETCURSOR:
-    case WM_MOUSEMOVE:
-    case WM_MOUSELEAVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 void create_main_window() {
@@ -189,12 +170,11 @@ void set_up_main_window(HWND window) {
 
 LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     AppState& app = app_state();
-    if (is_title_bar_message(message)) {
-        LRESULT result = 0;
-        if (handle_title_bar_message(window, message, wParam, lParam, &result)) {
-            return result;
-        }
-        return DefWindowProcW(window, message, wParam, lParam);
+    // The title strip answers the messages on its own list; the switch below handles none of
+    // them, so those the strip declines get default processing.
+    LRESULT result = 0;
+    if (handle_title_bar_message(window, message, wParam, lParam, &result)) {
+        return result;
     }
     switch (message) {
     case WM_DESTROY:
