@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The README's run command: shows the launcher's road to a newcomer. It builds everything,
-# starts a local HTTPS patch server offering a newer demo client (served slowly enough to watch
-# the download), and runs the launcher under Wine with the stand-in browser runtime, from a
+# The README's run command: shows the launcher's road to a newcomer. It builds what it runs (CMake's
+# target varnholt_run: the local launcher build, its patch, the stand-in runtime and two small
+# tools), starts a local HTTPS patch server offering a newer demo client (served slowly enough to
+# watch the download), and runs the launcher under Wine with the stand-in browser runtime, from a
 # fresh data folder: install of the embedded client, update, splash, then the game window.
 # When Chromium is installed the stand-in is browser-backed: the demo client itself runs live in
 # the game window (VARNHOLT_RUN_SCRIPTED=1 plays the scripted page instead).
@@ -21,7 +22,7 @@ if [ ! -f "$signing/key.pem" ]; then
 fi
 public_key=$(python3 "$root/tools/sign_patch.py" public "$signing/key.pem")
 VARNHOLT_CMAKE_ARGS="${VARNHOLT_CMAKE_ARGS:-} -DVARNHOLT_LOCAL_UPDATE_PUBLIC_KEYS=$public_key" \
-    "$root/scripts/build.sh" win
+    "$root/scripts/build.sh" win --target varnholt_run
 
 run=$root/build/run
 win=$root/build/win
