@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "mainwindow/commands.h"
 #include "mainwindow/launcher_menu_model.h"
+#include "mainwindow/system_menu_state.h"
 #include "mainwindow/title_bar.h"
 
 HMENU build_launcher_menu(bool muted, bool lowSpec, bool fullscreen) {
@@ -48,6 +49,7 @@ void show_window_menu_at(HWND window, int x, int y) {
     if (menu == nullptr) {
         return;
     }
+    update_system_menu_state(window, menu);
     const UINT choice =
         static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, x, y, 0, window, nullptr));
     if (choice == 0) {

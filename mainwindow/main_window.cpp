@@ -9,8 +9,10 @@
 #include "mainwindow/commands.h"
 #include "mainwindow/fullscreen.h"
 #include "mainwindow/settings_file.h"
+#include "mainwindow/system_menu_state.h"
 #include "mainwindow/title_bar.h"
 #include "mainwindow/window_geometry.h"
+#include "mainwindow/window_placement.h"
 #include "webview/environment.h"
 #include "webview/webview2.h"
 
@@ -157,6 +159,7 @@ void create_main_window() {
         PostQuitMessage(1);
         return;
     }
+    learn_placement_space(app.mainWindow);
     apply_frame_attributes(app.mainWindow, false);
     // The custom non-client calculation applies only from the next frame change on.
     refresh_frame(app.mainWindow, 0);
@@ -206,6 +209,14 @@ LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_SYSCOMMAND:
         if (is_system_menu_command(wParam)) {
             run_command(window, static_cast<UINT>(wParam));
+            return 0;
+        }
+        break;
+    case WM_INITMENUPOPUP:
+        // Alt+Space and the taskbar track the system menu themselves; the system's own update
+        // goes by the frame styles, which fullscreen removes.
+        if (HIWORD(lParam) != 0) {
+            update_system_menu_state(window, reinterpret_cast<HMENU>(wParam));
             return 0;
         }
         break;

@@ -12,6 +12,7 @@
 #include "app/app_state.h"
 #include "app/dpi.h"
 #include "app/message_loop.h"
+#include "app/shortcut_gate.h"
 #include "app/shortcuts.h"
 #include "app/text_convert.h"
 #include "app/file_util.h"
@@ -155,6 +156,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     }
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
+    shortcut_gate().open();
     const int code = run_message_loop();
     app.mainWindow = nullptr;
     return code;

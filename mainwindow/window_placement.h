@@ -1,0 +1,12 @@
+// The main window's placement in screen coordinates, whatever space the system reports it in.
+#pragma once
+
+#include <windows.h>
+
+// Reads, from the window as created (restored, not yet moved by anyone), whether this system's
+// placements are in workspace or in screen coordinates. Called once, right after creation.
+void learn_placement_space(HWND window);
+
+// The normal-position rectangle of `placement` in screen coordinates, with the work area of the
+// monitor nearest to the window.
+RECT normal_position_on_screen(HWND window, const WINDOWPLACEMENT& placement);
