@@ -45,13 +45,13 @@ void show_launcher_menu(HWND window) {
 }
 
 void show_window_menu_at(HWND window, int x, int y) {
-    HMENU menu = GetSystemMenu(window, FALSE);
+    HMENU menu = window_menu_copy(window);
     if (menu == nullptr) {
         return;
     }
-    update_system_menu_state(window, menu);
     const UINT choice =
         static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, x, y, 0, window, nullptr));
+    DestroyMenu(menu);
     if (choice == 0) {
         focus_webview();
     } else {

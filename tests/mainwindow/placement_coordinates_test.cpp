@@ -4,7 +4,8 @@
 
 namespace {
 
-// A 1920 x 1080 monitor at the primary's place, one to its left and one above it.
+// A 1920 x 1080 primary, a monitor to its left and one above it. Workspace coordinates keep the
+// virtual screen's origin; only the monitor's bar shifts them.
 constexpr PixelRect primary{0, 0, 1920, 1080};
 constexpr PixelRect leftOfPrimary{-1600, 0, 0, 900};
 constexpr PixelRect abovePrimary{200, -1080, 2120, 0};
@@ -26,13 +27,13 @@ TEST(PlacementCoordinates, WorkspaceToScreenWithABarAtEachEdge) {
         {"bars at the top and the left", primary, {62, 40, 1920, 1080}, {0, 0, 1240, 720},
          {62, 40, 1302, 760}},
         {"monitor left of the primary, bar at its top", leftOfPrimary, {-1600, 30, 0, 900},
-         {50, 20, 850, 620}, {-1550, 50, -750, 650}},
+         {-1550, 20, -750, 620}, {-1550, 50, -750, 650}},
         {"monitor left of the primary, bar at its left", leftOfPrimary, {-1540, 0, 0, 900},
-         {50, 20, 850, 620}, {-1490, 20, -690, 620}},
+         {-1500, 20, -700, 620}, {-1440, 20, -640, 620}},
         {"monitor above the primary, bar at its top", abovePrimary, {200, -1040, 2120, 0},
-         {10, 10, 810, 610}, {210, -1030, 1010, -430}},
-        {"monitor above the primary, no bar", abovePrimary, abovePrimary, {10, 10, 810, 610},
-         {210, -1070, 1010, -470}},
+         {210, -1070, 1010, -470}, {210, -1030, 1010, -430}},
+        {"monitor above the primary, no bar", abovePrimary, abovePrimary,
+         {210, -1070, 1010, -470}, {210, -1070, 1010, -470}},
         // A window placed partly off its monitor keeps the same shift.
         {"normal position left of the work area", primary, {0, 40, 1920, 1080},
          {-300, -10, 500, 590}, {-300, 30, 500, 630}},
