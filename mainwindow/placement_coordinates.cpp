@@ -13,11 +13,13 @@ Offset work_offset(const PixelRect& monitor, const PixelRect& work) {
 
 } // namespace
 
-PlacementSpace placement_space(const PixelRect& window, const PixelRect& normal,
-                               const PixelRect& monitor, const PixelRect& work) {
+std::optional<PlacementSpace> placement_space(const PixelRect& window, const PixelRect& normal,
+                                              const PixelRect& monitor, const PixelRect& work) {
     const Offset offset = work_offset(monitor, work);
-    if ((offset.x != 0 || offset.y != 0) && window.left == normal.left &&
-        window.top == normal.top) {
+    if (offset.x == 0 && offset.y == 0) {
+        return std::nullopt;
+    }
+    if (window.left == normal.left && window.top == normal.top) {
         return PlacementSpace::Screen;
     }
     return PlacementSpace::Workspace;

@@ -5,6 +5,8 @@
 // tested as a table natively.
 #pragma once
 
+#include <optional>
+
 struct PixelRect {
     int left = 0;
     int top = 0;
@@ -17,11 +19,11 @@ enum class PlacementSpace { Workspace, Screen };
 
 // The space of a system's placements, read from one restored window: `window` is its screen
 // rectangle, `normal` the normal position its placement reports, on a monitor with the rectangle
-// `monitor` and the work area `work`. Screen only when the two rectangles agree although the work
-// area is offset from the monitor's corner; without an offset the spaces cannot be told apart and
-// the documented workspace is assumed.
-PlacementSpace placement_space(const PixelRect& window, const PixelRect& normal,
-                               const PixelRect& monitor, const PixelRect& work);
+// `monitor` and the work area `work`. Screen when the two rectangles agree although the work area
+// is offset from the monitor's corner, workspace when they differ; nothing when the work area is
+// not offset, since both spaces then agree.
+std::optional<PlacementSpace> placement_space(const PixelRect& window, const PixelRect& normal,
+                                              const PixelRect& monitor, const PixelRect& work);
 
 // The placement's normal rectangle in screen coordinates: shifted by the work area's offset from
 // its monitor's corner when it is in workspace coordinates, unchanged otherwise.

@@ -73,6 +73,7 @@ void save_window_state(HWND window) {
         GetWindowPlacement(window, &placement);
     }
     // "X" and "Y" are read back as screen coordinates.
+    learn_placement_space(window);
     placement.rcNormalPosition = normal_position_on_screen(window, placement);
     save_window_settings(app.isFullscreen, placement);
 }

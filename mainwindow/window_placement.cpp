@@ -1,11 +1,13 @@
 #include "mainwindow/window_placement.h"
 
+#include "app/app_state.h"
 #include "mainwindow/placement_coordinates.h"
 
 namespace {
 
 // Windows documents workspace coordinates; Wine 8 gives screen coordinates even under an
-// application bar, so the space is read from the window itself rather than assumed.
+// application bar, so the space is read from the window itself, and the documented one is taken
+// until a window on a monitor with a bar at its top or left has shown it.
 PlacementSpace learnedSpace = PlacementSpace::Workspace;
 
 PixelRect pixel_rect(const RECT& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
@@ -22,12 +24,18 @@ void learn_placement_space(HWND window) {
     placement.length = sizeof placement;
     RECT windowRect{};
     MONITORINFO monitor{};
-    if (!GetWindowPlacement(window, &placement) || !GetWindowRect(window, &windowRect) ||
-        !monitor_of(window, &monitor)) {
+    if (app_state().isFullscreen || !GetWindowPlacement(window, &placement) ||
+        placement.showCmd != SW_SHOWNORMAL || IsZoomed(window) || IsIconic(window) ||
+        !GetWindowRect(window, &windowRect) || !monitor_of(window, &monitor)) {
         return;
     }
-    learnedSpace = placement_space(pixel_rect(windowRect), pixel_rect(placement.rcNormalPosition),
-                                   pixel_rect(monitor.rcMonitor), pixel_rect(monitor.rcWork));
+    // A monitor without a bar at its top or left cannot tell; what was learned before stays.
+    if (const auto space = placement_space(pixel_rect(windowRect),
+                                           pixel_rect(placement.rcNormalPosition),
+                                           pixel_rect(monitor.rcMonitor),
+                                           pixel_rect(monitor.rcWork))) {
+        learnedSpace = *space;
+    }
 }
 
 RECT normal_position_on_screen(HWND window, const WINDOWPLACEMENT& placement) {

@@ -3,8 +3,9 @@
 
 #include <windows.h>
 
-// Reads, from the window as created (restored, not yet moved by anyone), whether this system's
-// placements are in workspace or in screen coordinates. Called once, right after creation.
+// Reads from the window, when it is restored (neither maximized, minimized nor fullscreen),
+// whether this system's placements are in workspace or in screen coordinates. Called right after
+// creation and again at the save, where the window may sit on another monitor by then.
 void learn_placement_space(HWND window);
 
 // The normal-position rectangle of `placement` in screen coordinates, with the work area of the

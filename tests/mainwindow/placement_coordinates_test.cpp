@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "mainwindow/placement_coordinates.h"
 
 namespace {
@@ -54,7 +56,7 @@ TEST(PlacementCoordinates, SpaceReadFromARestoredWindow) {
     struct Case {
         const char* name;
         PixelRect window, normal, monitor, work;
-        PlacementSpace space;
+        std::optional<PlacementSpace> space;
     } const cases[] = {
         {"workspace, bar at the top", {100, 120, 900, 720}, {100, 80, 900, 680}, primary, topBar,
          PlacementSpace::Workspace},
@@ -64,11 +66,12 @@ TEST(PlacementCoordinates, SpaceReadFromARestoredWindow) {
          PlacementSpace::Screen},
         {"screen, bar at the left", {162, 80, 962, 680}, {162, 80, 962, 680}, primary, leftBar,
          PlacementSpace::Screen},
-        // Without an offset both spaces agree, and the documented one is taken.
-        {"no offset", {100, 80, 900, 680}, {100, 80, 900, 680}, primary, primary,
-         PlacementSpace::Workspace},
+        // Without an offset both spaces agree, and the window cannot tell them apart.
+        {"no offset", {100, 80, 900, 680}, {100, 80, 900, 680}, primary, primary, std::nullopt},
         {"bar at the bottom only", {100, 80, 900, 680}, {100, 80, 900, 680}, primary,
-         {0, 0, 1920, 1040}, PlacementSpace::Workspace},
+         {0, 0, 1920, 1040}, std::nullopt},
+        {"bar at the right only", {100, 80, 900, 680}, {100, 80, 900, 680}, primary,
+         {0, 0, 1860, 1080}, std::nullopt},
         {"screen, monitor left of the primary with a bar at its top", {-1500, 60, -700, 660},
          {-1500, 60, -700, 660}, leftOfPrimary, {-1600, 30, 0, 900}, PlacementSpace::Screen},
         {"workspace, monitor left of the primary with a bar at its top", {-1500, 60, -700, 660},
@@ -76,10 +79,15 @@ TEST(PlacementCoordinates, SpaceReadFromARestoredWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PlacementSpace space = placement_space(c.window, c.normal, c.monitor, c.work);
+        const std::optional<PlacementSpace> space =
+            placement_space(c.window, c.normal, c.monitor, c.work);
         EXPECT_EQ(space, c.space);
-        // Either way, the restored window's normal position comes back as its screen rectangle.
-        EXPECT_EQ(placement_on_screen(c.normal, space, c.monitor, c.work), c.window);
+        // Whatever the space (either, when it cannot be told), the restored window's normal
+        // position comes back as its screen rectangle.
+        for (PlacementSpace taken : {PlacementSpace::Workspace, PlacementSpace::Screen}) {
+            EXPECT_EQ(placement_on_screen(c.normal, space.value_or(taken), c.monitor, c.work),
+                      c.window);
+        }
     }
 }
 
