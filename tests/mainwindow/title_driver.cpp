@@ -82,9 +82,12 @@ LRESULT CALLBACK driver_proc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         }
         break;
     case WM_INITMENUPOPUP: {
-        // Wine reports the system menu tracked by TrackPopupMenu as an ordinary pop-up.
-        const bool system = HIWORD(lParam) != 0 ||
-                            reinterpret_cast<HMENU>(wParam) == GetSystemMenu(window, FALSE);
+        // Wine reports the system menu tracked by TrackPopupMenu as an ordinary pop-up, and the
+        // strip tracks a copy of it: the window menu is the one with a Close item.
+        const bool system =
+            HIWORD(lParam) != 0 || reinterpret_cast<HMENU>(wParam) == GetSystemMenu(window, FALSE) ||
+            GetMenuState(reinterpret_cast<HMENU>(wParam), SC_CLOSE, MF_BYCOMMAND) !=
+                static_cast<UINT>(-1);
         const std::wstring path = join_path(
             app.dataRoot, system ? L"\\menu-system.txt" : L"\\menu-launcher.txt");
         const std::string report = menu_report(reinterpret_cast<HMENU>(wParam));
