@@ -187,6 +187,16 @@ class Road(unittest.TestCase):
         self.addCleanup(run.kill)
         return run.start()
 
+    def launch_downloading(self, what):
+        """Starts the launcher and waits until a tenth of 1004's download is on disk."""
+        total = self.v1004.stat().st_size
+        download = self.data / "patch_download.zip"
+        run = self.launch(what=what)
+        wh.wait_for(lambda: (run.check_running(), download.exists()
+                             and download.stat().st_size > total // 10)[1], 60,
+                    what="the download under way")
+        return run
+
     def play_and_close(self, run, expected, screenshot=None, drag=None, settled=None):
         """Waits for the game view and the scenario's end, drags the window by its title strip
         when asked to (dx, dy), closes it and checks the exit code and the log. Returns the main
@@ -446,10 +456,7 @@ class Road(unittest.TestCase):
         self.serve("1004.zip\n", [self.v1004], rate=200000)
         total = self.v1004.stat().st_size
         download = self.data / "patch_download.zip"
-        run = self.launch(what="closed")
-        wh.wait_for(lambda: (run.check_running(), download.exists()
-                             and download.stat().st_size > total // 10)[1], 60,
-                    what="the download under way")
+        run = self.launch_downloading("closed")
         closed = time.monotonic()
         self.assertTrue(run.close(SPLASH_CLASS))
         self.assertEqual(run.wait(20), 0)
@@ -475,10 +482,7 @@ class Road(unittest.TestCase):
         self.serve("1003.zip\n1004.zip\n", [self.v1004], rate=300000)
         total = self.v1004.stat().st_size
         download = self.data / "patch_download.zip"
-        run = self.launch(what="keys")
-        wh.wait_for(lambda: (run.check_running(), download.exists()
-                             and download.stat().st_size > total // 10)[1], 60,
-                    what="the download under way")
+        run = self.launch_downloading("keys")
         splash = wh.find_windows("Varnholt 6173")
         self.assertEqual(len(splash), 1, "one X window of the launcher while it downloads")
         wh.focus_window(splash[0])
