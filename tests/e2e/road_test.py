@@ -525,7 +525,8 @@ class Road(unittest.TestCase):
 
     def test_the_window_reopens_where_it_was_left_below_a_bar(self):
         """With a bar across the top of the screen (the work area starts at y 40), the window
-        closed after a drag opens again exactly there, start after start."""
+        closed after a drag opens again exactly there, start after start, and after a close
+        while maximized too."""
         self.serve("1004.zip\n")
         self.install(self.v1004)
         expected = expected_log(1004, 0, "noop", 1004, "Nordmark")
@@ -542,6 +543,21 @@ class Road(unittest.TestCase):
                     self.assertEqual(shown[1:5], (60, 90, 1240, 720))
                     self.assertEqual((self.data / "window.ini").read_bytes().decode(),
                                      WINDOW_INI % (0, 60, 90))
+            # Closed maximized: the restored rectangle is saved, from the space learned when the
+            # window was created, and the next start opens restored at the same place.
+            run = self.launch(what="maximized")
+            run.wait_main_shown()
+            self.assertTrue(run.tool("post", MAIN_CLASS, "0x0112", "0xF030").returncode == 0)
+            wh.wait_for(lambda: run.window(MAIN_CLASS)[3] > 1240, 20, interval=0.1,
+                        what="the window maximized")
+            wh.wait_for(lambda: "scenario done" in run.transcript_lines(), 60,
+                        what="the end of the scenario")
+            self.assertTrue(run.close(MAIN_CLASS))
+            self.assertEqual(run.wait(30), 0)
+            self.assertEqual((self.data / "window.ini").read_bytes().decode(),
+                             (WINDOW_INI % (0, 60, 90)).replace("Maximized=0", "Maximized=1"))
+            shown = self.play_and_close(self.launch(what="after-maximized"), expected)
+            self.assertEqual(shown[1:5], (60, 90, 1240, 720))
             self.assert_data(rf.archive_files(self.v1004))
         finally:
             rf.restart_prefix(ARGS.tools, None)
