@@ -344,6 +344,41 @@ TEST_F(MainWindow, SystemMenuEndsWithTheLauncherCommands) {
     }
 }
 
+// Nothing in this program shows the window as the hand-over does, so the shortcut gate stays
+// closed: a key sent to the hidden window neither shows it nor changes a setting.
+TEST_F(MainWindow, ShortcutsOnTheHiddenWindowChangeNothing) {
+    HWND window = create();
+    AppState& app = app_state();
+    app.muted = false;
+    struct Case {
+        const char* name;
+        UINT message, key;
+        bool ctrl, shift;
+    } const cases[] = {
+        {"F11", WM_KEYDOWN, VK_F11, false, false},
+        {"Alt+Enter", WM_SYSKEYDOWN, VK_RETURN, false, false},
+        {"Ctrl+M", WM_KEYDOWN, 'M', true, false},
+        {"Ctrl+Shift+R", WM_KEYDOWN, 'R', true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BYTE keys[256] = {};
+        keys[VK_MENU] = c.message == WM_SYSKEYDOWN ? 0x80 : 0;
+        keys[VK_CONTROL] = c.ctrl ? 0x80 : 0;
+        keys[VK_SHIFT] = c.shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+        // Taken as the launcher's shortcut (0), but held.
+        EXPECT_EQ(SendMessageW(window, c.message, c.key, 0), 0);
+        EXPECT_FALSE(IsWindowVisible(window));
+        EXPECT_FALSE(app.isFullscreen);
+        EXPECT_FALSE(app.muted);
+    }
+    BYTE none[256] = {};
+    SetKeyboardState(none);
+    // No mute written, no settings file at all.
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 // The window menu's standard items while it is tracked, read from the menu window by a timer that
 // the menu's own loop dispatches; then the menu is ended.
 struct TrackedItems {
