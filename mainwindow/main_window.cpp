@@ -10,8 +10,10 @@
 #include "mainwindow/frame_attributes.h"
 #include "mainwindow/settings_file.h"
 #include "mainwindow/small_icon.h"
+#include "mainwindow/system_menu_state.h"
 #include "mainwindow/title_bar.h"
 #include "mainwindow/window_geometry.h"
+#include "mainwindow/window_placement.h"
 #include "mainwindow/window_refresh.h"
 #include "webview/environment.h"
 #include "webview/webview2.h"
@@ -161,6 +163,7 @@ void create_main_window() {
 }
 
 void set_up_main_window(HWND window) {
+    learn_placement_space(window);
     apply_frame_attributes(window, false);
     // The custom non-client calculation applies only from the next frame change on.
     refresh_frame(window, 0);
@@ -208,6 +211,14 @@ LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_SYSCOMMAND:
         if (is_system_menu_command(wParam)) {
             run_command(window, static_cast<UINT>(wParam));
+            return 0;
+        }
+        break;
+    case WM_INITMENUPOPUP:
+        // Alt+Space and the taskbar track the system menu themselves; the system's own update
+        // goes by the frame styles, which fullscreen removes.
+        if (HIWORD(lParam) != 0) {
+            update_system_menu_state(window, reinterpret_cast<HMENU>(wParam));
             return 0;
         }
         break;

@@ -4,6 +4,7 @@
 #include "app/app_state.h"
 #include "app/launcher_log.h"
 #include "app/scoped_handle.h"
+#include "app/shortcut_gate.h"
 #include "app/text_convert.h"
 #include "app/text_util.h"
 #include "mainwindow/commands.h"
@@ -101,7 +102,10 @@ void hand_over_from_splash(AppState& app) {
     }
     ShowWindow(app.mainWindow, SW_SHOW);
     UpdateWindow(app.mainWindow);
-    if (app.startFullscreen && app.mainWindow != nullptr && !app.isFullscreen) {
+    // A fullscreen key pressed while the splash showed toggles the state the window starts in.
+    shortcut_gate().open();
+    const bool fullscreen = app.startFullscreen != shortcut_gate().fullscreen_toggled();
+    if (fullscreen && app.mainWindow != nullptr && !app.isFullscreen) {
         set_fullscreen(app.mainWindow, true);
     }
 }

@@ -193,6 +193,16 @@ class Road(unittest.TestCase):
         self.addCleanup(run.kill)
         return run.start()
 
+    def launch_downloading(self, what):
+        """Starts the launcher and waits until a tenth of 1004's download is on disk."""
+        total = self.v1004.stat().st_size
+        download = self.data / "patch_download.zip"
+        run = self.launch(what=what)
+        wh.wait_for(lambda: (run.check_running(), download.exists()
+                             and download.stat().st_size > total // 10)[1], 60,
+                    what="the download under way")
+        return run
+
     def play_and_close(self, run, expected, screenshot=None, drag=None, settled=None):
         """Waits for the game view and the scenario's end, drags the window by its title strip
         when asked to (dx, dy), closes it and checks the exit code and the log. Returns the main
@@ -453,10 +463,7 @@ class Road(unittest.TestCase):
         self.serve("1004.zip\n", [self.v1004], rate=200000)
         total = self.v1004.stat().st_size
         download = self.data / "patch_download.zip"
-        run = self.launch(what="closed")
-        wh.wait_for(lambda: (run.check_running(), download.exists()
-                             and download.stat().st_size > total // 10)[1], 60,
-                    what="the download under way")
+        run = self.launch_downloading("closed")
         closed = time.monotonic()
         self.assertTrue(run.close(SPLASH_CLASS))
         self.assertEqual(run.wait(20), 0)
@@ -474,6 +481,93 @@ class Road(unittest.TestCase):
             part = download.read_bytes()
             self.assertLess(len(part), total)
             self.assertEqual(part, self.v1004.read_bytes()[:len(part)])
+
+    def test_shortcuts_while_the_splash_shows(self):
+        """F11, Ctrl+M and Ctrl+Shift+R typed into the splash during a slow download show
+        nothing early: the main window comes only after the splash, fullscreen (the F11 is
+        remembered for the hand-over), while mute and reload were dropped (the whole log)."""
+        self.serve("1003.zip\n1004.zip\n", [self.v1004], rate=300000)
+        total = self.v1004.stat().st_size
+        download = self.data / "patch_download.zip"
+        run = self.launch_downloading("keys")
+        splash = wh.find_windows("Varnholt 6173")
+        self.assertEqual(len(splash), 1, "one X window of the launcher while it downloads")
+        wh.focus_window(splash[0])
+        for keys in ("F11", "ctrl+m", "ctrl+shift+r"):
+            wh.xdotool("key", keys)
+        time.sleep(0.5)
+        self.assertLess(download.stat().st_size, total, "the download ended before the keys")
+        self.assertEqual(run.window(SPLASH_CLASS), (True, *SPLASH_RECT, "Varnholt 6173"))
+        self.assertIsNone(run.window(MAIN_CLASS))
+
+        # Until the hand-over, the main window (once it exists) stays hidden behind the splash.
+        # The main window is asked first: a splash seen after a shown main window outlived it.
+        seen = []
+
+        def shown():
+            run.check_running()
+            main_now = run.window(MAIN_CLASS)
+            splash_now = run.window(SPLASH_CLASS)
+            seen.append((splash_now is not None, bool(main_now and main_now[0])))
+            return main_now if main_now and main_now[0] else None
+        wh.wait_for(shown, 60, interval=0.05, what="the main window")
+        self.assertNotIn((True, True), seen)
+        self.assertIn((True, False), seen)
+
+        title = "Varnholt 6173  \u00b7  [F11 Windowed]"
+        settled = (True, 0, 0, 1280, 800, title)
+        shown = self.play_and_close(run, expected_log(1003, 1, "updated", 1004, "Nordmark"),
+                                    screenshot="keys-main-window", settled=settled)
+        self.assertEqual(shown, settled)
+        self.assert_data(rf.archive_files(self.v1004))
+        lines = self.check_transcript(run)
+        self.assertNotIn("WebView.Reload", lines)
+        self.assertEqual([l for l in lines if l.startswith("WebView.put_IsMuted")],
+                         ["WebView.put_IsMuted 0"])
+        bounds = [l for l in lines if l.startswith("Controller.put_Bounds")]
+        self.assertEqual(bounds[-1], "Controller.put_Bounds left=0 top=0 right=1280 bottom=800")
+        # Closed in fullscreen: the placement it was created with, before the hand-over.
+        self.assertEqual((self.data / "window.ini").read_bytes().decode(),
+                         WINDOW_INI % (1, 20, 40))
+
+    def test_the_window_reopens_where_it_was_left_below_a_bar(self):
+        """With a bar across the top of the screen (the work area starts at y 40), the window
+        closed after a drag opens again exactly there, start after start, and after a close
+        while maximized too."""
+        self.serve("1004.zip\n")
+        self.install(self.v1004)
+        expected = expected_log(1004, 0, "noop", 1004, "Nordmark")
+        rf.restart_prefix(ARGS.tools, (0, 40, 1280, 760))
+        try:
+            first = self.play_and_close(self.launch(what="first"), expected, drag=(40, 30))
+            # Centred in the 1280 x 760 work area: 1240 x 720 at (20, 60).
+            self.assertEqual(first[1:5], (20, 60, 1240, 720))
+            self.assertEqual((self.data / "window.ini").read_bytes().decode(),
+                             WINDOW_INI % (0, 60, 90))
+            for start in ("second", "third"):
+                with self.subTest(start):
+                    shown = self.play_and_close(self.launch(what=start), expected)
+                    self.assertEqual(shown[1:5], (60, 90, 1240, 720))
+                    self.assertEqual((self.data / "window.ini").read_bytes().decode(),
+                                     WINDOW_INI % (0, 60, 90))
+            # Closed maximized: the restored rectangle is saved, from the space learned when the
+            # window was created, and the next start opens restored at the same place.
+            run = self.launch(what="maximized")
+            run.wait_main_shown()
+            self.assertTrue(run.tool("post", MAIN_CLASS, "0x0112", "0xF030").returncode == 0)
+            wh.wait_for(lambda: run.window(MAIN_CLASS)[3] > 1240, 20, interval=0.1,
+                        what="the window maximized")
+            wh.wait_for(lambda: "scenario done" in run.transcript_lines(), 60,
+                        what="the end of the scenario")
+            self.assertTrue(run.close(MAIN_CLASS))
+            self.assertEqual(run.wait(30), 0)
+            self.assertEqual((self.data / "window.ini").read_bytes().decode(),
+                             (WINDOW_INI % (0, 60, 90)).replace("Maximized=0", "Maximized=1"))
+            shown = self.play_and_close(self.launch(what="after-maximized"), expected)
+            self.assertEqual(shown[1:5], (60, 90, 1240, 720))
+            self.assert_data(rf.archive_files(self.v1004))
+        finally:
+            rf.restart_prefix(ARGS.tools, None)
 
     def test_options_through_the_road(self):
         cases = [

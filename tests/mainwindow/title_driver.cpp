@@ -12,6 +12,7 @@
 #include "app/app_state.h"
 #include "app/dpi.h"
 #include "app/message_loop.h"
+#include "app/shortcut_gate.h"
 #include "app/text_convert.h"
 #include "app/file_util.h"
 #include "mainwindow/main_window.h"
@@ -49,9 +50,12 @@ LRESULT CALLBACK driver_proc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_GETMINMAXINFO:
         return DefWindowProcW(window, message, wParam, lParam);
     case WM_INITMENUPOPUP: {
-        // Wine reports the system menu tracked by TrackPopupMenu as an ordinary pop-up.
-        const bool system = HIWORD(lParam) != 0 ||
-                            reinterpret_cast<HMENU>(wParam) == GetSystemMenu(window, FALSE);
+        // Wine reports the system menu tracked by TrackPopupMenu as an ordinary pop-up, and the
+        // strip tracks a copy of it: the window menu is the one with a Close item.
+        const bool system =
+            HIWORD(lParam) != 0 || reinterpret_cast<HMENU>(wParam) == GetSystemMenu(window, FALSE) ||
+            GetMenuState(reinterpret_cast<HMENU>(wParam), SC_CLOSE, MF_BYCOMMAND) !=
+                static_cast<UINT>(-1);
         const std::wstring path = join_path(
             app_state().dataRoot, system ? L"\\menu-system.txt" : L"\\menu-launcher.txt");
         const std::string report = menu_report(reinterpret_cast<HMENU>(wParam));
@@ -110,6 +114,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     set_up_main_window(window);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
+    shortcut_gate().open();
     const int code = run_message_loop();
     app.mainWindow = nullptr;
     return code;

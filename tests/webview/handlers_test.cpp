@@ -9,6 +9,7 @@
 
 #include "app/app_state.h"
 #include "app/file_util.h"
+#include "app/shortcut_gate.h"
 #include "support/temp_folder.h"
 #include "webview/dialog_watch.h"
 #include "webview/fakes.h"
@@ -256,6 +257,19 @@ TEST_F(HostTest, ShortcutKeysAreMarkedHandledBeforeTheirAction) {
     };
     AppState& app = app_state();
     AcceleratorHandler* handler = new AcceleratorHandler();
+
+    // Before the main window is shown the key is still the launcher's, but it changes nothing.
+    set_modifiers(false, true, false);
+    app.muted = false;
+    FakeKeyArgs early;
+    early.kind = COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
+    early.virtualKey = 'M';
+    EXPECT_EQ(handler->Invoke(nullptr, &early), S_OK);
+    EXPECT_EQ(early.handled, TRUE);
+    EXPECT_FALSE(app.muted);
+    // As at the hand-over.
+    shortcut_gate().open();
+
     int index = 0;
     for (const Case& c : cases) {
         set_modifiers(c.alt, c.ctrl, c.shift);
