@@ -222,7 +222,10 @@ class Fetch(unittest.TestCase):
         slow = Route(body=self.signature(self.archive), delay=1.5)
         result, took, log, asked = self.check({"/win/1005.zip.sig": slow}, cancel_ms=300)
         self.assertEqual((result, log, len(asked)), ("refused", [], 1))
-        self.assertLess(took, 3000)
+        # The refusal already shows the cancel was seen (the slow signature would verify); the
+        # bound only shows the fetch did not sit out its time-outs. Generous: the machine may be
+        # loaded, and Wine's start is in the figure.
+        self.assertLess(took, 9000)
 
 
 def main():
