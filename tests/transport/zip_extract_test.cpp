@@ -282,6 +282,8 @@ TEST(ExtractZip, Table) {
          "1/3 2/3 ",
          true,
          {{"a.txt", "A"}, {"b.txt", "B"}}},
+        {"65,536 entries, the end record counting 0xFFFF: nothing is written",
+         [] { return build_zip_with_entries(65536); }, false, "", false, {}},
         {"a name length running past the directory",
          [] {
              ZipTestLayout layout;
