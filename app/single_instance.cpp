@@ -98,7 +98,8 @@ bool claim_single_instance(const std::wstring& dataRoot) {
     const std::wstring name = object_name(dataRoot, L"");
     HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
     if (mutex == nullptr) {
-        return true;
+        // Denied: the mutex exists, made by a launcher of this user running elevated.
+        return GetLastError() != ERROR_ACCESS_DENIED;
     }
     const DWORD waited = WaitForSingleObject(mutex, 0);
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {

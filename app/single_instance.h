@@ -8,7 +8,8 @@
 
 // Takes the data folder's named mutex (private to the logon session). True when this process
 // holds it now, also when a killed launcher left it abandoned, and when no mutex can be made at
-// all (nothing then tells that another launcher runs). False when another process holds it.
+// all (nothing then tells that another launcher runs). False when another process holds it, or
+// when it exists but access to it is denied (an elevated launcher made it).
 bool claim_single_instance(const std::wstring& dataRoot);
 
 // In the process that was refused the mutex: shows the running launcher's window (the splash or
