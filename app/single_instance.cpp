@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cwchar>
 #include <vector>
 
 namespace {
@@ -39,10 +38,11 @@ std::wstring object_name(const std::wstring& dataRoot, const wchar_t* suffix) {
     for (wchar_t unit : path) {
         hash = (hash ^ static_cast<uint16_t>(unit)) * 0x100000001B3ull;
     }
-    wchar_t name[64];
-    swprintf(name, 64, L"Local\\VarnholtDesktop-%016llX%ls",
-             static_cast<unsigned long long>(hash), suffix);
-    return name;
+    std::wstring name = L"Local\\VarnholtDesktop-";
+    for (int shift = 60; shift >= 0; shift -= 4) {
+        name.push_back(L"0123456789ABCDEF"[(hash >> shift) & 0xF]);
+    }
+    return name + suffix;
 }
 
 void publish_owner(const std::wstring& dataRoot) {
