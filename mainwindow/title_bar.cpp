@@ -4,9 +4,9 @@
 #include "app/dpi.h"
 #include "mainwindow/commands.h"
 #include "mainwindow/frame_attributes.h"
-#include "mainwindow/fullscreen.h"
 #include "mainwindow/launcher_menu.h"
 #include "mainwindow/title_paint.h"
+#include "mainwindow/window_refresh.h"
 
 namespace {
 

@@ -41,9 +41,5 @@ bool walk_zip_directory(const uint8_t* archive, uint64_t length,
 bool zip_entry_data(const uint8_t* archive, uint64_t length, const ZipEntry& entry,
                     const uint8_t*& data);
 
-// The entry's bytes into `out` (stored: copied, deflated: inflated), then checked against the
-// recorded CRC-32. `out` keeps its capacity between calls, so one buffer serves a whole walk.
-bool read_entry_bytes(const ZipEntry& entry, const uint8_t* data, std::string& out);
-
 // True when the bytes have the CRC-32 the central directory records.
 bool crc_matches(const ZipEntry& entry, const uint8_t* bytes, size_t length);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "app/app_state.h"
 #include "app/file_util.h"
 #include "app/text_convert.h"
 #include "transport/http_download.h"
@@ -11,6 +12,7 @@
 #include "updater/progress_callbacks.h"
 #include "updater/progress_text.h"
 #include "updater/server_manifest_files.h"
+#include "updater/signed_update.h"
 
 namespace winpatch {
 
@@ -57,11 +59,14 @@ Fetch download_archive(const PatchEntry& entry, const UpdatePaths& paths,
 
 // The downloaded bytes, staged and completed; false (staging removed) when they are no client.
 bool stage_archive(const PatchEntry& entry, const UpdatePaths& paths, const ServerConfig& config,
-                   const ProgressSink& progress) {
+                   const ProgressSink& progress, const std::atomic<bool>* cancelFlag) {
     std::string bytes;
     const bool read = read_whole_file(paths.download, bytes);
     delete_tree(paths.download);
     if (!read || bytes.size() < 4 || bytes[0] != 'P' || bytes[1] != 'K') {
+        return false;
+    }
+    if (!signed_update_accepted(entry, updatePublicKeys, bytes, cancelFlag)) {
         return false;
     }
     delete_tree(paths.staging);
@@ -122,7 +127,7 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
         Sleep(failureNoticeMs);
         return false;
     }
-    if (!stage_archive(entry, paths, config, progress)) {
+    if (!stage_archive(entry, paths, config, progress, cancelFlag)) {
         return false;
     }
     post(progress, applying_record(entry.version));

@@ -42,18 +42,14 @@ struct ProfileChain {
 };
 
 void find_profile(ICoreWebView2* webview, ProfileChain& chain) {
-    if (FAILED(webview->QueryInterface(IID_ICoreWebView2_13,
-                                       reinterpret_cast<void**>(chain.webview13.put()))) ||
-        !chain.webview13) {
+    chain.webview13 = query<ICoreWebView2_13>(webview, IID_ICoreWebView2_13);
+    if (!chain.webview13) {
         return;
     }
     if (FAILED(chain.webview13->get_Profile(chain.profile.put())) || !chain.profile) {
         return;
     }
-    if (FAILED(chain.profile->QueryInterface(IID_ICoreWebView2Profile2,
-                                             reinterpret_cast<void**>(chain.profile2.put())))) {
-        chain.profile2.reset();
-    }
+    chain.profile2 = query<ICoreWebView2Profile2>(chain.profile.get(), IID_ICoreWebView2Profile2);
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 
 #include "app/app_state.h"
 #include "app/launcher_log.h"
+#include "app/scoped_handle.h"
 #include "app/text_convert.h"
 #include "app/text_util.h"
 #include "mainwindow/commands.h"
 #include "mainwindow/fullscreen.h"
+#include "mainwindow/window_refresh.h"
 #include "webview/callback_failure.h"
 #include "webview/diagnostic_script.h"
 #include "webview/handlers.h"
@@ -19,18 +21,16 @@ namespace {
 constexpr COREWEBVIEW2_COLOR backgroundColor{255, 11, 16, 24};
 
 void set_background(ICoreWebView2Controller* controller) {
-    ICoreWebView2Controller2* controller2 = nullptr;
-    if (SUCCEEDED(controller->QueryInterface(IID_ICoreWebView2Controller2,
-                                             reinterpret_cast<void**>(&controller2))) &&
-        controller2 != nullptr) {
+    if (auto controller2 =
+            query<ICoreWebView2Controller2>(controller, IID_ICoreWebView2Controller2)) {
         controller2->put_DefaultBackgroundColor(backgroundColor);
-        controller2->Release();
     }
 }
 
 void apply_settings(ICoreWebView2* webview) {
-    ICoreWebView2Settings* settings = nullptr;
-    if (FAILED(webview->get_Settings(&settings)) || settings == nullptr) {
+    ComPtr<ICoreWebView2Settings> settings;
+    if (FAILED(webview->get_Settings(settings.put())) || !settings) {
+        settings.detach();
         return;
     }
     settings->put_IsScriptEnabled(TRUE);
@@ -38,15 +38,11 @@ void apply_settings(ICoreWebView2* webview) {
     settings->put_AreDefaultContextMenusEnabled(FALSE);
     settings->put_IsStatusBarEnabled(FALSE);
     settings->put_IsZoomControlEnabled(FALSE);
-    ICoreWebView2Settings3* settings3 = nullptr;
-    if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings3,
-                                           reinterpret_cast<void**>(&settings3))) &&
-        settings3 != nullptr) {
+    if (auto settings3 =
+            query<ICoreWebView2Settings3>(settings.get(), IID_ICoreWebView2Settings3)) {
         // Ctrl+R, F5 and the like would bypass the launcher's own reload and shortcuts.
         settings3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
-        settings3->Release();
     }
-    settings->Release();
 }
 
 // Hands a new handler to one registration call and drops the creator's reference.

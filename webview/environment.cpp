@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/file_util.h"
 #include "app/launcher_log.h"
+#include "app/module_export.h"
 #include "app/text_convert.h"
 #include "app/text_util.h"
 #include "webview/callback_failure.h"
@@ -90,9 +91,8 @@ void start_webview_environment() {
         return;
     }
     app.loaderModule = module;
-    // Through void* because MinGW warns about casting FARPROC to an unrelated function type.
-    app.createEnvironment = reinterpret_cast<CreateEnvironmentFn>(reinterpret_cast<void*>(
-        GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions")));
+    app.createEnvironment =
+        module_export<CreateEnvironmentFn>(module, "CreateCoreWebView2EnvironmentWithOptions");
     if (app.createEnvironment == nullptr) {
         fail_loader();
         return;

@@ -7,10 +7,16 @@ Every start checks the whole log in order with its exact texts, the client folde
 lies in the data folder, the stand-in's transcript and the answers it received, and the exit code.
 Screenshots of the splash while downloading and of the main window are kept as artefacts.
 
-Usage: road_test.py --exe EXE --port N --standin DIR --tools DIR --embedded ZIP"""
+The same road with a launcher that requires signed updates (--signed-exe), whose keys are in the
+--signing folder: a signed update applied, and every kind of unsigned or wrongly signed archive
+refused with the installed client running.
+
+Usage: road_test.py --exe EXE --port N --standin DIR --tools DIR --embedded ZIP
+                    --signed-exe EXE --signing DIR"""
 import argparse
 import json
 import shutil
+import subprocess
 import sys
 import time
 import unittest
@@ -181,10 +187,10 @@ class Road(Guards, unittest.TestCase):
 
     # Starts -------------------------------------------------------------------------------------
 
-    def launch(self, args=(), what=None):
+    def launch(self, args=(), what=None, exe=None):
         self.runs += 1
         name = "%s/%d-%s" % (self.name, self.runs, what or "run")
-        run = Launch(ARGS.exe, ARGS.standin, ARGS.tools, name, scenario(), args)
+        run = Launch(exe or ARGS.exe, ARGS.standin, ARGS.tools, name, scenario(), args)
         self.addCleanup(run.kill)
         return run.start()
 
@@ -346,6 +352,7 @@ class Road(Guards, unittest.TestCase):
         self.assertEqual(len(self.asked("/win/patches.txt")), 1)
         self.assertRegex(self.asked("/win/patches.txt")[0]["query"], r"^_t=\d+$")
         self.assertEqual(len(self.asked("/win/1004.zip")), 1)
+        self.assertEqual(self.asked("/win/1004.zip.sig"), [])
 
         # The second start keeps the updated client, finds nothing newer and opens the window
         # where the first one was closed.
@@ -510,6 +517,68 @@ class Road(Guards, unittest.TestCase):
                 self.assertEqual((self.data / "window.ini").read_bytes().decode(),
                                  (settings or "") + WINDOW_INI % (fullscreen, 20, 40))
 
+    def test_signed_updates(self):
+        """The launcher that requires signatures: an archive signed with the second of its two
+        keys is installed; a missing signature, one made with a key it does not trust, the
+        signature of the older 1004 served for 1006, the signed 1004 itself renamed to 1006, a
+        signature file that is not base64 and one far too large each leave the embedded client
+        installed, whole and served, with one log line."""
+        work = self.base / "signing"
+        shutil.rmtree(work, ignore_errors=True)
+        work.mkdir()
+        untrusted = work / "untrusted.pem"
+        sign(["keygen", untrusted])
+
+        def signature(key, archive):
+            out = work / ("%s-%s.sig" % (archive.stem, key.stem))
+            sign(["sign", key, archive, "--out", out])
+            return out.read_bytes()
+        trusted = ARGS.signing / "key2.pem"
+        newer, older = self.v1006, self.v1004
+        renamed = work / "1006.zip"
+        shutil.copyfile(older, renamed)
+        cases = [
+            # what, archive served as 1006.zip, its .sig (None: 404), refusal logged
+            ("signed", newer, signature(trusted, newer), None),
+            ("no-signature", newer, None, "signature missing name=1006.zip"),
+            ("untrusted-key", newer, signature(untrusted, newer), "signature wrong name=1006.zip"),
+            ("older-signature", newer, signature(trusted, older), "signature wrong name=1006.zip"),
+            ("renamed-older-archive", renamed, signature(trusted, older),
+             "version mismatch name=1006.zip archive_version=1004"),
+            ("not-base64", newer, b"-" + signature(trusted, newer)[1:],
+             "signature malformed name=1006.zip"),
+            # More than a signature's worth, without a length to announce it: the transfer stops.
+            ("oversized", newer, Route(body=rf.incompressible(200000, 7), content_length=False),
+             "signature malformed name=1006.zip"),
+        ]
+        for what, archive, sig, refusal in cases:
+            with self.subTest(what):
+                shutil.rmtree(self.data, ignore_errors=True)
+                routes = {"/win/1006.zip": Route(body=archive.read_bytes())}
+                if sig is not None:
+                    routes["/win/1006.zip.sig"] = sig if isinstance(sig, Route) else Route(body=sig)
+                self.serve("1004.zip\n1006.zip\n", routes=routes)
+                run = self.launch(what=what, exe=ARGS.signed_exe)
+                if refusal is None:
+                    self.play_and_close(run, expected_log(1003, 1, "updated", 1006, "Westmark"))
+                    self.assert_data(rf.archive_files(newer))
+                    self.assertEqual((self.data / "dist" / "version.txt").read_bytes(), b"1006\n")
+                    self.check_served(run, realm="Westmark")
+                else:
+                    expected = expected_log(1003, 1, "noop", 1003)
+                    expected.insert(3, "patch_worker: " + refusal)
+                    self.play_and_close(run, expected)
+                    self.assert_data(self.embedded_install)
+                    self.check_served(run)
+                self.check_transcript(run)
+                self.assertEqual(len(self.asked("/win/1006.zip")), 1)
+                self.assertEqual(len(self.asked("/win/1006.zip.sig")), 2 if sig is None else 1)
+
+
+def sign(args):
+    subprocess.run([sys.executable, str(rf.SOURCE / "tools" / "sign_patch.py"), *map(str, args)],
+                   check=True, capture_output=True)
+
 
 def main():
     global ARGS
@@ -519,6 +588,8 @@ def main():
     parser.add_argument("--standin", type=Path, required=True)
     parser.add_argument("--tools", type=Path, required=True)
     parser.add_argument("--embedded", type=Path, required=True)
+    parser.add_argument("--signed-exe", type=Path, required=True)
+    parser.add_argument("--signing", type=Path, required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], "-v", *rest])
 

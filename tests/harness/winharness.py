@@ -67,6 +67,16 @@ def start(program, args=(), extra_env=None, cwd=None):
                             stderr=subprocess.DEVNULL)
 
 
+def wait_or_kill(proc, timeout):
+    """The exit code of a started program; one still running after timeout seconds is killed
+    (and the wait's TimeoutExpired goes on to the caller)."""
+    try:
+        return proc.wait(timeout)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+
+
 def run(program, args=(), extra_env=None, timeout=60):
     """Runs a Windows program under Wine to its end; returns the CompletedProcess.
 

@@ -19,6 +19,7 @@
 #include "mainwindow/main_window.h"
 #include "mainwindow/title_bar.h"
 #include "mainwindow/window_geometry.h"
+#include "mainwindow/window_refresh.h"
 #include "support/temp_folder.h"
 #include "webview/webview2.h"
 

@@ -31,8 +31,7 @@ class HostTest : public testing::Test {
 protected:
     void SetUp() override {
         AppState& app = app_state();
-        InitializeCriticalSection(&app.logLock);
-        app.logLockReady = true;
+        app.logLock.initialize();
         app.logPath = tmp / L"launcher.log";
         app.settingsPath = tmp / L"window.ini";
         take_quit_code();
@@ -51,8 +50,7 @@ protected:
         app.clearInProgress = false;
         app.muted = false;
         app.logPath.clear();
-        app.logLockReady = false;
-        DeleteCriticalSection(&app.logLock);
+        app.logLock.destroy();
     }
     std::string log() { return read_file_or(app_state().logPath, ""); }
     static HWND make_window() {
