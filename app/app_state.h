@@ -29,7 +29,8 @@ struct AppState : LaunchFlags {
     HICON smallIcon = nullptr;
     int smallIconSize = 0;
 
-    HWND splashWindow = nullptr;
+    // Read by the worker while the main thread clears it when the splash goes.
+    std::atomic<HWND> splashWindow{nullptr};
     HWND mainWindow = nullptr;
 
     std::wstring dataRoot;

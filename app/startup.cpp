@@ -13,6 +13,7 @@
 #include "app/launcher_log.h"
 #include "app/message_loop.h"
 #include "app/module_export.h"
+#include "app/single_instance.h"
 #include "app/text_convert.h"
 #include "mainwindow/settings_file.h"
 #include "splash/splash_window.h"
@@ -81,7 +82,9 @@ void read_start_settings(AppState& app) {
     app.lowSpec = low_spec_with_setting(app.lowSpec, app.specForced, read_low_spec_setting());
 }
 
-void start_up(HINSTANCE instance) {
+enum class StartUp { running, elsewhere, failed };
+
+StartUp start_up(HINSTANCE instance) {
     AppState& app = app_state();
     make_dpi_aware();
     comInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
@@ -94,6 +97,10 @@ void start_up(HINSTANCE instance) {
 
     read_command_line(app);
     lay_out_data_folder(app);
+    if (!claim_single_instance(app.dataRoot)) {
+        bring_running_launcher_forward(app.dataRoot);
+        return StartUp::elsewhere;
+    }
     read_start_settings(app);
 
     app.logPath = join_path(app.dataRoot, L"\\launcher.log");
@@ -108,8 +115,22 @@ void start_up(HINSTANCE instance) {
     app.splashDetail = app.lowSpec ? L"Low-Spec Optimization Active" : L"Desktop Mode";
     app.splashIndeterminate = true;
 
+    // Without the splash the worker's done message has no target, and without the worker the
+    // splash never gives way: either would leave a process that never ends.
     create_splash();
+    if (app.splashWindow == nullptr) {
+        log_line("startup: create_splash failed err=" + std::to_string(GetLastError()));
+        return StartUp::failed;
+    }
     app.workerThread = CreateThread(nullptr, 0, patch_worker_proc, nullptr, 0, nullptr);
+    if (app.workerThread == nullptr) {
+        log_line("startup: CreateThread failed err=" + std::to_string(GetLastError()));
+        HWND splash = app.splashWindow;
+        app.splashWindow = nullptr;
+        DestroyWindow(splash);
+        return StartUp::failed;
+    }
+    return StartUp::running;
 }
 
 // Everything AppState owns apart from the web view's references (they go with the main window),
@@ -137,7 +158,8 @@ void release_app_resources(AppState& app, bool workerEnded) {
     }
 }
 
-void shut_down() {
+// False when the worker was given up on: it may still use the state and the locks.
+bool shut_down() {
     AppState& app = app_state();
     app.shutdownRequested.store(true, std::memory_order_relaxed);
     bool workerEnded = true;
@@ -150,13 +172,26 @@ void shut_down() {
     if (comInitialized) {
         CoUninitialize();
     }
+    return workerEnded;
 }
 
 } // namespace
 
 int run_launcher(HINSTANCE instance) {
-    start_up(instance);
-    const int exitCode = run_message_loop();
-    shut_down();
+    const StartUp started = start_up(instance);
+    int exitCode = 0;
+    if (started == StartUp::running) {
+        exitCode = run_message_loop();
+    } else if (started == StartUp::failed) {
+        exitCode = 1;
+    }
+    if (!shut_down()) {
+        // Returning would run the static destructors (the application state among them) and the
+        // DLLs' detach code under the worker, which may sit inside WinHTTP holding its locks.
+        // Ending the process here stops the worker where it is; the mutex is then abandoned,
+        // which the next start takes as free, and the log has no buffered entries.
+        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitCode));
+    }
+    release_single_instance();
     return exitCode;
 }

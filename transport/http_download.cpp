@@ -7,6 +7,7 @@
 
 #include "app/scoped_handle.h"
 #include "transport/http_url.h"
+#include "transport/tls_floor.h"
 
 namespace {
 
@@ -21,19 +22,17 @@ struct InternetTraits {
 };
 using ScopedInternet = ScopedHandle<InternetTraits>;
 
-#ifndef WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3
-#define WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3 0x00002000
-#endif
-
 // TLS 1.0 and 1.1 are never offered. Systems whose WinHTTP predates TLS 1.3 refuse the combined
-// value, so TLS 1.2 alone is the fallback.
-void restrict_protocols(HINTERNET session) {
-    DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
-    if (!WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
-        protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
-        WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
-    }
+// value, so TLS 1.2 alone is the fallback; a session that takes neither is not used.
+bool restrict_protocols(HINTERNET session) {
+    return set_tls_floor([session](uint32_t protocols) {
+        DWORD value = protocols;
+        return WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &value, sizeof value) !=
+               FALSE;
+    });
 }
+
+static_assert(tlsProtocol12 == WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2);
 
 // Digits up to the first non-digit; 0 when the header is absent.
 uint64_t content_length(HINTERNET request, bool& present) {
@@ -112,7 +111,9 @@ bool http_download(const std::string& url, int32_t resolveConnectTimeoutMs,
     if (!session) {
         return false;
     }
-    restrict_protocols(session.get());
+    if (!restrict_protocols(session.get())) {
+        return false;
+    }
     WinHttpSetTimeouts(session.get(), resolveConnectTimeoutMs, resolveConnectTimeoutMs,
                        sendReceiveTimeoutMs, sendReceiveTimeoutMs);
     ScopedInternet connection(WinHttpConnect(session.get(), parts.host.c_str(), parts.port, 0));

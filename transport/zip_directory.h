@@ -29,7 +29,9 @@ using ZipVisitor = std::function<ZipVisit(uint32_t ordinal, uint32_t count, cons
 
 // Locates the end record; calls `onDirectory` with the entry count before the first record (it
 // may return false to fail the walk). True when every record was visited (or a visitor stopped
-// the walk) without a bounds failure or a visitor's fail.
+// the walk) without a bounds failure or a visitor's fail. Counted records that end before the
+// end of the directory the end record gives fail the walk before `onDirectory` (the records of
+// an archive with more entries than its end record can count).
 bool walk_zip_directory(const uint8_t* archive, uint64_t length,
                         const std::function<bool(uint32_t count)>& onDirectory,
                         const ZipVisitor& visit);

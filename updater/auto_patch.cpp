@@ -7,6 +7,7 @@
 #include "app/text_convert.h"
 #include "transport/http_download.h"
 #include "transport/zip_extract.h"
+#include "updater/client_swap.h"
 #include "updater/patch_list.h"
 #include "updater/progress_callbacks.h"
 #include "updater/progress_text.h"
@@ -80,24 +81,6 @@ bool stage_archive(const PatchEntry& entry, const UpdatePaths& paths, const Serv
     return true;
 }
 
-// Old client aside, staged client in; on failure the old client is put back when it can be.
-bool swap_in(const UpdatePaths& paths, const std::wstring& distDir) {
-    delete_tree(paths.old);
-    if (is_directory(distDir) &&
-        !MoveFileExW(distDir.c_str(), paths.old.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        delete_tree(distDir);
-    }
-    if (MoveFileExW(paths.staging.c_str(), distDir.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        delete_tree(paths.old);
-        return true;
-    }
-    delete_tree(paths.staging);
-    if (!is_directory(distDir) && is_directory(paths.old)) {
-        MoveFileExW(paths.old.c_str(), distDir.c_str(), MOVEFILE_REPLACE_EXISTING);
-    }
-    return false;
-}
-
 void post(const ProgressSink& progress, const ProgressInfo& record) {
     if (progress) {
         progress(record);
@@ -148,7 +131,7 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
         return false;
     }
     post(progress, applying_record(entry.version));
-    if (!swap_in(paths, distDir)) {
+    if (!swap_in_client(paths.staging, distDir, paths.old)) {
         return false;
     }
     config = load_server_config(distDir);

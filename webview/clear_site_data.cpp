@@ -8,6 +8,7 @@
 #include "app/scoped_handle.h"
 #include "app/text_util.h"
 #include "mainwindow/commands.h"
+#include "webview/callback_failure.h"
 #include "webview/clear_cache_script.h"
 #include "webview/handlers.h"
 #include "webview/reset_site_data_script.h"
@@ -88,10 +89,12 @@ void clear_site_data(HWND window, bool resetAll) {
     }
 }
 
-HRESULT STDMETHODCALLTYPE ClearBrowsingDataCompletedHandler::Invoke(HRESULT errorCode) {
+HRESULT STDMETHODCALLTYPE ClearBrowsingDataCompletedHandler::Invoke(HRESULT errorCode) try {
     app_state().clearInProgress = false;
     log_line(std::string("browser: ClearBrowsingData done reset_all=") + flag_text(resetAll) +
              " hr=" + decimal(errorCode));
     reload_client();
     return S_OK;
+} catch (...) {
+    return callback_failure();
 }

@@ -10,6 +10,7 @@
 #include "mainwindow/commands.h"
 #include "mainwindow/fullscreen.h"
 #include "mainwindow/window_refresh.h"
+#include "webview/callback_failure.h"
 #include "webview/diagnostic_script.h"
 #include "webview/handlers.h"
 #include "webview/origin.h"
@@ -113,7 +114,7 @@ void hand_over_from_splash(AppState& app) {
 } // namespace
 
 HRESULT STDMETHODCALLTYPE ControllerCompletedHandler::Invoke(HRESULT errorCode,
-                                                             ICoreWebView2Controller* result) {
+                                                             ICoreWebView2Controller* result) try {
     AppState& app = app_state();
     if (FAILED(errorCode) || result == nullptr) {
         log_line("webview2: ControllerCompletedHandler failed hr=" + decimal(errorCode));
@@ -135,4 +136,8 @@ HRESULT STDMETHODCALLTYPE ControllerCompletedHandler::Invoke(HRESULT errorCode,
 
     hand_over_from_splash(app);
     return S_OK;
+} catch (...) {
+    // The game view will never come: end as a failed controller does.
+    PostQuitMessage(1);
+    return callback_failure();
 }

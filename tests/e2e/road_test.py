@@ -25,6 +25,7 @@ from pathlib import Path
 
 import road_fixture as rf
 from road_fixture import MAIN_CLASS, SPLASH_CLASS, Launch, Route, wh
+from road_guards import Guards
 
 ARGS = None
 SPLASH_RECT = (410, 300, 460, 200)           # centred on the 1280 x 800 display at 96 dpi
@@ -112,7 +113,7 @@ def in_order(lines, wanted):
     return found
 
 
-class Road(unittest.TestCase):
+class Road(Guards, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         # The placements and pixels below are those of the harness display.
