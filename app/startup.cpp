@@ -17,6 +17,8 @@
 #include "mainwindow/settings_file.h"
 #include "splash/splash_window.h"
 #include "updater/patch_worker.h"
+#include "webview/environment.h"
+#include "webview/webview2.h"
 
 namespace {
 
@@ -110,6 +112,9 @@ void start_up(HINSTANCE instance) {
 
     create_splash();
     app.workerThread = CreateThread(nullptr, 0, patch_worker_proc, nullptr, 0, nullptr);
+    // The environment needs nothing from the client, so the runtime starts its browser while
+    // the worker runs.
+    start_webview_environment();
 }
 
 // Everything AppState owns apart from the web view's references (they go with the main window),
@@ -126,6 +131,11 @@ void release_app_resources(AppState& app, bool workerEnded) {
     if (app.smallIcon != nullptr) {
         DestroyIcon(app.smallIcon);
         app.smallIcon = nullptr;
+    }
+    // Still held when the splash was closed before the main window came.
+    if (app.environment != nullptr) {
+        app.environment->Release();
+        app.environment = nullptr;
     }
     if (app.loaderModule != nullptr) {
         FreeLibrary(app.loaderModule);

@@ -12,6 +12,7 @@
 #include "app/module_export.h"
 #include "app/text_convert.h"
 #include "app/text_util.h"
+#include "webview/early_environment.h"
 #include "webview/handlers.h"
 #include "webview/webview2.h"
 
@@ -62,9 +63,11 @@ std::wstring browser_folder() {
 }
 
 void fail_loader() {
-    MessageBoxW(app_state().splashWindow, L"Could not load WebView2Loader.dll.", caption,
-                MB_ICONERROR);
-    PostQuitMessage(1);
+    after_worker([] {
+        MessageBoxW(app_state().splashWindow, L"Could not load WebView2Loader.dll.", caption,
+                    MB_ICONERROR);
+        PostQuitMessage(1);
+    });
 }
 
 void open_download_page() {
@@ -115,8 +118,10 @@ void start_webview_environment() {
     handler->Release();
     if (FAILED(hr)) {
         log_line("webview2: createWebView2Env failed hr=" + decimal(hr));
-        show_runtime_required(hr);
-        PostQuitMessage(1);
+        after_worker([hr] {
+            show_runtime_required(hr);
+            PostQuitMessage(1);
+        });
     }
 }
 
@@ -128,32 +133,38 @@ HRESULT STDMETHODCALLTYPE EnvCompletedHandler::Invoke(HRESULT errorCode,
     AppState& app = app_state();
     app.environment = result;
     result->AddRef();
+    on_environment_ready();
+    return S_OK;
+}
 
+void create_webview_controller() {
+    AppState& app = app_state();
     ControllerCompletedHandler* handler = new (std::nothrow) ControllerCompletedHandler();
     if (handler == nullptr) {
         PostQuitMessage(1);
-        return S_OK;
+        return;
     }
-    const HRESULT hr = result->CreateCoreWebView2Controller(app.mainWindow, handler);
+    const HRESULT hr = app.environment->CreateCoreWebView2Controller(app.mainWindow, handler);
     handler->Release();
     if (FAILED(hr)) {
         PostQuitMessage(1);
     }
-    return S_OK;
 }
 
 HRESULT show_runtime_start_error(HRESULT errorCode) {
-    AppState& app = app_state();
-    wchar_t text[512] = {};
-    swprintf(text, 512,
-             L"Could not start Microsoft Edge WebView2 Runtime (0x%08lX).\n\n"
-             L"Open the official WebView2 download page?\n"
-             L"(Windows 10/11: Evergreen Installer \u00B7 Windows 7/8.1: WebView2 v109)",
-             static_cast<unsigned long>(errorCode));
-    HWND owner = app.splashWindow != nullptr ? app.splashWindow : app.mainWindow;
-    if (MessageBoxW(owner, text, caption, MB_ICONWARNING | MB_YESNO) == IDYES) {
-        open_download_page();
-    }
-    PostQuitMessage(1);
+    after_worker([errorCode] {
+        AppState& app = app_state();
+        wchar_t text[512] = {};
+        swprintf(text, 512,
+                 L"Could not start Microsoft Edge WebView2 Runtime (0x%08lX).\n\n"
+                 L"Open the official WebView2 download page?\n"
+                 L"(Windows 10/11: Evergreen Installer \u00B7 Windows 7/8.1: WebView2 v109)",
+                 static_cast<unsigned long>(errorCode));
+        HWND owner = app.splashWindow != nullptr ? app.splashWindow : app.mainWindow;
+        if (MessageBoxW(owner, text, caption, MB_ICONWARNING | MB_YESNO) == IDYES) {
+            open_download_page();
+        }
+        PostQuitMessage(1);
+    });
     return errorCode;
 }
