@@ -12,7 +12,7 @@
 namespace {
 
 // Referenced so that the loader maps every DLL the launcher imports, none of them called.
-void* const importedEntries[] = {
+void* volatile const importedEntries[] = {
     reinterpret_cast<void*>(&InitCommonControlsEx), reinterpret_cast<void*>(&CoInitializeEx),
     reinterpret_cast<void*>(&CommandLineToArgvW),   reinterpret_cast<void*>(&SHCreateMemStream),
     reinterpret_cast<void*>(&WinHttpOpen),          reinterpret_cast<void*>(&GetStockObject),
@@ -32,8 +32,11 @@ LRESULT CALLBACK floor_proc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
-    volatile const void* keep = importedEntries;
-    (void)keep;
+    for (void* entry : importedEntries) {
+        if (entry == nullptr) {
+            return 3;
+        }
+    }
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = floor_proc;
