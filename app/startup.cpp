@@ -16,7 +16,6 @@
 #include "app/text_convert.h"
 #include "mainwindow/settings_file.h"
 #include "splash/splash_window.h"
-#include "transport/tls_warm_up.h"
 #include "updater/patch_worker.h"
 #include "webview/environment.h"
 #include "webview/webview2.h"
@@ -86,8 +85,6 @@ void read_start_settings(AppState& app) {
 
 void start_up(HINSTANCE instance) {
     AppState& app = app_state();
-    // First, so that it overlaps as much of the start as it can before the patch-list request.
-    start_tls_warm_up();
     make_dpi_aware();
     comInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};

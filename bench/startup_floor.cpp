@@ -7,7 +7,6 @@
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlwapi.h>
-#include <wincrypt.h>
 #include <winhttp.h>
 
 namespace {
@@ -17,7 +16,6 @@ void* volatile const importedEntries[] = {
     reinterpret_cast<void*>(&InitCommonControlsEx), reinterpret_cast<void*>(&CoInitializeEx),
     reinterpret_cast<void*>(&CommandLineToArgvW),   reinterpret_cast<void*>(&SHCreateMemStream),
     reinterpret_cast<void*>(&WinHttpOpen),          reinterpret_cast<void*>(&GetStockObject),
-    reinterpret_cast<void*>(&CertOpenSystemStoreW),
 };
 
 LRESULT CALLBACK floor_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
