@@ -16,7 +16,8 @@ files, 4.8 MB deflated). It is started with the stand-in runtime's start latenci
 runtime's cold start, not a measurement). Its peer is the window floor: a program with the
 launcher's own imports that creates and shows a window and exits (startup_floor.exe); it marks
 the moment its window was shown with a file, polled as the launcher's transcript is. With --peer
-another build of the launcher (an older commit's, say) runs in the same rounds, latencies on.
+another build of the launcher (an older commit's, say) runs in the same rounds, latencies off and
+on, and the figures of the two builds are compared round by round.
 
 Every round runs each program once, in an order that rotates from round to round, so that a
 change in the machine's load falls on all of them alike. Figures are the median and the spread
@@ -83,7 +84,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=21)
     parser.add_argument("--env-ms", type=int, default=400)
     parser.add_argument("--controller-ms", type=int, default=150)
-    parser.add_argument("--peer", type=Path, help="another launcher build, run latencies on")
+    parser.add_argument("--peer", type=Path, help="another launcher build, run the same ways")
     args = parser.parse_args()
     build = args.build.resolve()
     harness = build / "bench-harness"
@@ -103,7 +104,7 @@ def main():
     latencies = {"VARNHOLT_STANDIN_ENV_LATENCY_MS": str(args.env_ms),
                  "VARNHOLT_STANDIN_CONTROLLER_LATENCY_MS": str(args.controller_ms)}
     server = None
-    programs = ["floor", "off", "on"] + (["peer"] if args.peer else [])
+    programs = ["floor", "off", "on"] + (["peer-off", "peer-on"] if args.peer else [])
     results = {p: {e: [] for e in EVENTS + ["floor"]} for p in programs}
     try:
         rf.make_prefix(build / "tests")
@@ -163,9 +164,9 @@ def main():
         def one_launcher(program, i):
             # The last run's log stays until the new process empties it.
             (wh.data_root() / "launcher.log").unlink(missing_ok=True)
-            target = args.peer if program == "peer" else exe
+            target = args.peer if program.startswith("peer") else exe
             run = start_launcher(target, "%s-%02d" % (program, i),
-                                 {} if program == "off" else latencies)
+                                 latencies if program.endswith("on") else {})
             times = watch(run)
             finish(run)
             if "patch_worker: after sync version=1003 index=1 stamp=1" not in wh.log_messages():
@@ -197,8 +198,9 @@ def main():
     print("startup_bench: keep path, %d paired rounds, %s, load average %.1f %.1f %.1f on %d cores"
           % (args.rounds, wine, *load, os.cpu_count()))
     print("  window floor (imports, window shown)     " + summary(floor))
-    names = {"off": "latencies off", "on": "latencies %d+%d ms" % (args.env_ms, args.controller_ms),
-             "peer": "peer %s, latencies on" % args.peer}
+    names = {"off": "latencies off", "on": "latencies %d+%d ms" % (args.env_ms, args.controller_ms)}
+    names["peer-off"] = "peer, " + names["off"]
+    names["peer-on"] = "peer, " + names["on"]
     for program in programs[1:]:
         print("  launcher, %s:" % names[program])
         for event in EVENTS:
@@ -206,7 +208,7 @@ def main():
         shown = [s / f for s, f in zip(results[program]["window shown"], floor)]
         print("    window shown / floor                   " + ratio_summary(shown))
     latency = (args.env_ms + args.controller_ms) / 1000.0
-    for program in [p for p in programs if p in ("on", "peer")]:
+    for program in [p for p in programs if p.endswith("on")]:
         r = results[program]
         bound = [max(p, e + latency) for p, e in zip(r["auto_patch="], r["CreateEnv"])]
         goal = [f / b for f, b in zip(r["first request"], bound)]
@@ -215,6 +217,17 @@ def main():
               % (names[program], latency * 1000, ratio_summary(goal)))
         print("  %s: first request / (auto_patch= + %d ms), the series sum  %s"
               % (names[program], latency * 1000, ratio_summary(series)))
+    if args.peer:
+        print("  this build / peer (%s), round by round:" % args.peer)
+        for mode in ("off", "on"):
+            for event in EVENTS:
+                ratios = [o / p for o, p in zip(results[mode][event],
+                                                 results["peer-" + mode][event])]
+                deltas = [(o - p) * 1000 for o, p in zip(results[mode][event],
+                                                          results["peer-" + mode][event])]
+                print("    %-13s %-14s %s   difference median %+6.1f ms (p25 %+6.1f, p75 %+6.1f)"
+                      % (names[mode], event, ratio_summary(ratios), statistics.median(deltas),
+                         quantile(deltas, 0.25), quantile(deltas, 0.75)))
     shown_off = [s / f for s, f in zip(results["off"]["window shown"], floor)]
     print("  goal: window shown (latencies off) / floor median %.2f x, goal <= 2.0"
           % statistics.median(shown_off))
