@@ -118,8 +118,8 @@ void start_up(HINSTANCE instance) {
 }
 
 // Everything AppState owns apart from the web view's references (they go with the main window),
-// each released once, in the order of ownership: fonts, icons, the loader library, then the
-// locks. An abandoned worker may still hold or take the locks, so they stay until process exit
+// each released once, in the order of ownership: fonts, icons, an environment that no main
+// window took over, the loader library, then the locks. An abandoned worker may still hold or take the locks, so they stay until process exit
 // ends it.
 void release_app_resources(AppState& app, bool workerEnded) {
     for (HFONT* font : {&app.titleFont, &app.statusFont, &app.detailFont}) {

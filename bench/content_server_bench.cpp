@@ -230,8 +230,7 @@ int main(int argc, char** argv) {
 
     {
         // Logging on, as the launcher runs: one "res:" line per request.
-        InitializeCriticalSection(&app.logLock);
-        app.logLockReady = true;
+        app.logLock.initialize();
         app.logPath = tmp / L"launcher.log";
         FakeEnvironment reading;
         std::printf("headline: answered and read to the end (log on) against read_whole_file, "
@@ -244,8 +243,7 @@ int main(int argc, char** argv) {
                      L"https://play.varnholt.example/game.wasm", app.distDir + L"\\game.wasm", 30, 3,
                      ok);
         app.logPath.clear();
-        app.logLockReady = false;
-        DeleteCriticalSection(&app.logLock);
+        app.logLock.destroy();
         app.environment = &environment;
         std::printf("\nthe handler alone (log off, the response holds the stream):\n");
     }

@@ -3,6 +3,7 @@
 // been shown and painted, as the benchmark sees the launcher's main window shown, so both are
 // timed the same way.
 #include <windows.h>
+#include <bcrypt.h>
 #include <commctrl.h>
 #include <objbase.h>
 #include <shellapi.h>
@@ -16,6 +17,7 @@ void* volatile const importedEntries[] = {
     reinterpret_cast<void*>(&InitCommonControlsEx), reinterpret_cast<void*>(&CoInitializeEx),
     reinterpret_cast<void*>(&CommandLineToArgvW),   reinterpret_cast<void*>(&SHCreateMemStream),
     reinterpret_cast<void*>(&WinHttpOpen),          reinterpret_cast<void*>(&GetStockObject),
+    reinterpret_cast<void*>(&BCryptOpenAlgorithmProvider),
 };
 
 LRESULT CALLBACK floor_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
