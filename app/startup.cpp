@@ -18,6 +18,8 @@
 #include "mainwindow/settings_file.h"
 #include "splash/splash_window.h"
 #include "updater/patch_worker.h"
+#include "webview/environment.h"
+#include "webview/webview2.h"
 
 namespace {
 
@@ -130,13 +132,16 @@ StartUp start_up(HINSTANCE instance) {
         DestroyWindow(splash);
         return StartUp::failed;
     }
+    // The environment needs nothing from the client, so the runtime starts its browser while
+    // the worker runs.
+    start_webview_environment();
     return StartUp::running;
 }
 
 // Everything AppState owns apart from the web view's references (they go with the main window),
-// each released once, in the order of ownership: fonts, icons, the loader library, then the
-// locks. An abandoned worker may still hold or take the locks, so they stay until process exit
-// ends it.
+// each released once, in the order of ownership: fonts, icons, an environment that no main
+// window took over, the loader library, then the locks. An abandoned worker may still hold or
+// take the locks, so they stay until process exit ends it.
 void release_app_resources(AppState& app, bool workerEnded) {
     for (HFONT* font : {&app.titleFont, &app.statusFont, &app.detailFont}) {
         if (*font != nullptr) {
@@ -147,6 +152,11 @@ void release_app_resources(AppState& app, bool workerEnded) {
     if (app.smallIcon != nullptr) {
         DestroyIcon(app.smallIcon);
         app.smallIcon = nullptr;
+    }
+    // Still held when the splash was closed before the main window came.
+    if (app.environment != nullptr) {
+        app.environment->Release();
+        app.environment = nullptr;
     }
     if (app.loaderModule != nullptr) {
         FreeLibrary(app.loaderModule);

@@ -1,6 +1,13 @@
-// The content server's cost per request under Wine: WebResourceHandler::Invoke for a small
-// script, for the start page (read and rewritten every time) and for a 13 MiB WebAssembly module
-// (a file stream), against a plain read_whole_file of the same small script in the same run.
+// The content server's cost per request under Wine. The headline compares the same work: a
+// request answered and its body read to its end (as the web view reads it), with the launcher's
+// log written as it runs, against a plain read_whole_file of the same file, in paired rounds that
+// alternate which goes first, for a small script, the start page (read and rewritten every time;
+// its peer reads the file unchanged) and a 13 MiB WebAssembly module. Each round takes the median
+// of a block of requests; the ratio is taken within the round, and the median and the spread of
+// the rounds are printed.
+//
+// Below it, the handler's cost alone: WebResourceHandler::Invoke for the same three, against a
+// plain read_whole_file of the small script.
 // The module's memory check holds every response (and so every stream) open while it measures,
 // as the web view does until it has read the body.
 //
@@ -88,6 +95,56 @@ double handler_median(WebResourceHandler* handler, const wchar_t* uri, int count
     return median(times);
 }
 
+double read_whole_file_median(const std::wstring& path, int count, bool& allOk);
+
+struct Spread {
+    double median;
+    double p25;
+    double p75;
+    double min;
+    double max;
+};
+
+Spread spread(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    auto at = [&values](double q) {
+        const double position = (values.size() - 1) * q;
+        const size_t low = static_cast<size_t>(position);
+        const size_t high = std::min(low + 1, values.size() - 1);
+        return values[low] + (values[high] - values[low]) * (position - low);
+    };
+    return {at(0.5), at(0.25), at(0.75), values.front(), values.back()};
+}
+
+// One headline row: `rounds` rounds of `block` answered-and-read requests and `block` plain reads.
+void headline_row(const char* name, WebResourceHandler* handler, FakeEnvironment& reading,
+                  const wchar_t* uri, const std::wstring& path, int rounds, int block, bool& ok) {
+    AppState& app = app_state();
+    std::vector<double> oursUs, peerUs, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double ours = 0;
+        double peer = 0;
+        for (int half = 0; half < 2; ++half) {
+            if ((half == 0) == (round % 2 == 0)) {
+                app.environment = &reading;
+                ours = handler_median(handler, uri, block, ok);
+            } else {
+                peer = read_whole_file_median(path, block, ok);
+            }
+        }
+        oursUs.push_back(ours);
+        peerUs.push_back(peer);
+        ratios.push_back(ours / peer);
+    }
+    const Spread o = spread(oursUs);
+    const Spread p = spread(peerUs);
+    const Spread r = spread(ratios);
+    std::printf("%-34s ours %9.1f us (p25 %9.1f, p75 %9.1f)  read_whole_file %9.1f us (p25 %9.1f, "
+                "p75 %9.1f)  ratio %.2f (p25 %.2f, p75 %.2f; min %.2f, max %.2f)\n",
+                name, o.median, o.p25, o.p75, p.median, p.p25, p.p75, r.median, r.p25, r.p75,
+                r.min, r.max);
+}
+
 double read_whole_file_median(const std::wstring& path, int count, bool& allOk) {
     std::vector<double> times;
     std::string bytes;
@@ -170,6 +227,26 @@ int main(int argc, char** argv) {
     // Warm the file cache and the code paths once.
     handler_median(handler, L"https://play.varnholt.example/shell.js", 50, ok);
     read_whole_file_median(smallFile, 50, ok);
+
+    {
+        // Logging on, as the launcher runs: one "res:" line per request.
+        app.logLock.initialize();
+        app.logPath = tmp / L"launcher.log";
+        FakeEnvironment reading;
+        std::printf("headline: answered and read to the end (log on) against read_whole_file, "
+                    "30 paired rounds\n");
+        headline_row("small file (shell.js)", handler, reading,
+                     L"https://play.varnholt.example/shell.js", smallFile, 30, 50, ok);
+        headline_row("start page (index.html, rewritten)", handler, reading,
+                     L"https://play.varnholt.example/", app.distDir + L"\\index.html", 30, 50, ok);
+        headline_row("module (game.wasm, 13 MiB)", handler, reading,
+                     L"https://play.varnholt.example/game.wasm", app.distDir + L"\\game.wasm", 30, 3,
+                     ok);
+        app.logPath.clear();
+        app.logLock.destroy();
+        app.environment = &environment;
+        std::printf("\nthe handler alone (log off, the response holds the stream):\n");
+    }
 
     // Interleaved rounds so that drift in the machine's load falls on every case alike.
     std::vector<double> small, start, peer, smallStandin, startStandin;

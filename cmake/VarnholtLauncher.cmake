@@ -1,13 +1,15 @@
 # The launcher executable, built once per variant (Windows tree only).
 
 # varnholt_launcher(<target> [OUTPUT_DIR d] [SERVER_HOST h] [DEMO_SERVER_HOST h]
-#                   [PATCH_URL u] [VERSION n] [PUBLIC_KEYS k]): one build of the launcher executable,
+#                   [PATCH_URL u] [VERSION n] [PUBLIC_KEYS k] [CLIENT_FILTER script]): one build
+# of the launcher executable,
 # VarnholtDesktop.exe in its output folder, with its own built-in server host and its own
 # embedded demo client (RCDATA 201). The release build uses the cache settings. Each build
 # compiles app/build_settings.cpp itself with its own values, and VARNHOLT_OWN_SETTINGS keeps
 # the default settings object that varnholt_win brings to other programs out of its link.
+# CLIENT_FILTER: a script run as <script> <packed zip> <embedded zip> on the packed client.
 function(varnholt_launcher target)
-    cmake_parse_arguments(L "" "OUTPUT_DIR;SERVER_HOST;DEMO_SERVER_HOST;PATCH_URL;VERSION;PUBLIC_KEYS" "" ${ARGN})
+    cmake_parse_arguments(L "" "OUTPUT_DIR;SERVER_HOST;DEMO_SERVER_HOST;PATCH_URL;VERSION;PUBLIC_KEYS;CLIENT_FILTER" "" ${ARGN})
     foreach(setting SERVER_HOST:VARNHOLT_DEFAULT_SERVER_HOST DEMO_SERVER_HOST:VARNHOLT_DEMO_SERVER_HOST
                     PATCH_URL:VARNHOLT_DEMO_PATCH_URL VERSION:VARNHOLT_DEMO_VERSION
                     PUBLIC_KEYS:VARNHOLT_UPDATE_PUBLIC_KEYS)
@@ -29,9 +31,20 @@ function(varnholt_launcher target)
     endforeach()
     set(gen ${CMAKE_BINARY_DIR}/generated/${target})
     set(zip ${gen}/dist.zip)
-    varnholt_pack_client(OUTPUT ${zip} VERSION ${L_VERSION} SERVER_HOST ${L_DEMO_SERVER_HOST}
-                         PATCH_URL ${L_PATCH_URL} REALM ${VARNHOLT_DEFAULT_REALM}
-                         TARGET ${target}_client)
+    if(L_CLIENT_FILTER)
+        varnholt_pack_client(OUTPUT ${gen}/packed.zip VERSION ${L_VERSION}
+                             SERVER_HOST ${L_DEMO_SERVER_HOST} PATCH_URL ${L_PATCH_URL}
+                             REALM ${VARNHOLT_DEFAULT_REALM} TARGET ${target}_packed)
+        add_custom_command(OUTPUT ${zip}
+            COMMAND ${VARNHOLT_PYTHON} ${L_CLIENT_FILTER} ${gen}/packed.zip ${zip}
+            DEPENDS ${gen}/packed.zip ${L_CLIENT_FILTER} VERBATIM)
+        add_custom_target(${target}_client DEPENDS ${zip})
+        add_dependencies(${target}_client ${target}_packed)
+    else()
+        varnholt_pack_client(OUTPUT ${zip} VERSION ${L_VERSION} SERVER_HOST ${L_DEMO_SERVER_HOST}
+                             PATCH_URL ${L_PATCH_URL} REALM ${VARNHOLT_DEFAULT_REALM}
+                             TARGET ${target}_client)
+    endif()
     file(WRITE ${gen}/dist_zip.rc "IDR_DIST_ZIP RCDATA \"${zip}\"\n")
     add_executable(${target} WIN32 ${CMAKE_SOURCE_DIR}/app/main.cpp
                    ${CMAKE_SOURCE_DIR}/app/build_settings.cpp ${CMAKE_SOURCE_DIR}/resources/app.rc)

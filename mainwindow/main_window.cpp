@@ -15,7 +15,6 @@
 #include "mainwindow/window_geometry.h"
 #include "mainwindow/window_placement.h"
 #include "mainwindow/window_refresh.h"
-#include "webview/environment.h"
 #include "webview/webview2.h"
 
 namespace {
@@ -159,7 +158,6 @@ void create_main_window() {
         return;
     }
     set_up_main_window(app.mainWindow);
-    start_webview_environment();
 }
 
 void set_up_main_window(HWND window) {

@@ -6,10 +6,10 @@
 #include "app/app_state.h"
 #include "app/dpi.h"
 #include "app/scoped_handle.h"
-#include "mainwindow/main_window.h"
 #include "splash/progress.h"
 #include "splash/progress_info.h"
 #include "splash/splash_layout.h"
+#include "webview/early_environment.h"
 
 namespace {
 
@@ -155,7 +155,7 @@ LRESULT CALLBACK splash_wnd_proc(HWND window, UINT message, WPARAM wParam, LPARA
         // From here on the splash repaints only for progress or when the system asks, so the
         // bar stands still while the browser starts.
         KillTimer(window, animationTimer);
-        create_main_window();
+        on_worker_done();
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);

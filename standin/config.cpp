@@ -9,6 +9,22 @@ namespace {
 std::map<std::string, HRESULT> failPoints;
 Scenario loadedScenario;
 std::wstring outFolder;
+UINT environmentLatency = 0;
+UINT controllerLatency = 0;
+
+UINT latency_from_environment(const wchar_t* name) {
+    const std::string text = narrow(environment_value(name));
+    if (text.empty()) {
+        return 0;
+    }
+    int32_t value = 0;
+    if (!parse_number(text, value) || value < 0) {
+        transcript_line("config error: " + narrow(name) + " " + quoted_bytes(text) +
+                        " is no number of milliseconds");
+        return 0;
+    }
+    return static_cast<UINT>(value);
+}
 
 bool read_file(const std::wstring& path, std::string& bytes) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -74,6 +90,9 @@ void config_load_from_environment() {
         }
     }
 
+    environmentLatency = latency_from_environment(L"VARNHOLT_STANDIN_ENV_LATENCY_MS");
+    controllerLatency = latency_from_environment(L"VARNHOLT_STANDIN_CONTROLLER_LATENCY_MS");
+
     outFolder = environment_value(L"VARNHOLT_STANDIN_OUT");
     if (!outFolder.empty()) {
         CreateDirectoryW(outFolder.c_str(), nullptr);
@@ -94,6 +113,14 @@ bool fail_at(const char* point, HRESULT* code) {
     }
     transcript_line(std::string("fail ") + point + " hr=" + hr_text(it->second));
     return true;
+}
+
+UINT environment_latency_ms() {
+    return environmentLatency;
+}
+
+UINT controller_latency_ms() {
+    return controllerLatency;
 }
 
 const Scenario& scenario() {

@@ -74,7 +74,7 @@ HRESULT StandInEnvironment::CreateCoreWebView2Controller(
         }
         runtime_release(handler);
         Release();
-    });
+    }, controller_latency_ms());
     return S_OK;
 }
 

@@ -40,7 +40,7 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
             environment->Release();
         }
         runtime_release(environmentCreatedHandler);
-    });
+    }, environment_latency_ms());
     return S_OK;
 }
 

@@ -13,6 +13,7 @@
 #include "app/text_convert.h"
 #include "app/text_util.h"
 #include "webview/callback_failure.h"
+#include "webview/early_environment.h"
 #include "webview/handlers.h"
 #include "webview/webview2.h"
 
@@ -63,9 +64,11 @@ std::wstring browser_folder() {
 }
 
 void fail_loader() {
-    MessageBoxW(app_state().splashWindow, L"Could not load WebView2Loader.dll.", caption,
-                MB_ICONERROR);
-    PostQuitMessage(1);
+    after_worker([] {
+        MessageBoxW(app_state().splashWindow, L"Could not load WebView2Loader.dll.", caption,
+                    MB_ICONERROR);
+        PostQuitMessage(1);
+    });
 }
 
 void open_download_page() {
@@ -116,8 +119,10 @@ void start_webview_environment() {
     handler->Release();
     if (FAILED(hr)) {
         log_line("webview2: createWebView2Env failed hr=" + decimal(hr));
-        show_runtime_required(hr);
-        PostQuitMessage(1);
+        after_worker([hr] {
+            show_runtime_required(hr);
+            PostQuitMessage(1);
+        });
     }
 }
 
@@ -129,37 +134,43 @@ HRESULT STDMETHODCALLTYPE EnvCompletedHandler::Invoke(HRESULT errorCode,
     AppState& app = app_state();
     app.environment = result;
     result->AddRef();
-
-    ControllerCompletedHandler* handler = new (std::nothrow) ControllerCompletedHandler();
-    if (handler == nullptr) {
-        PostQuitMessage(1);
-        return S_OK;
-    }
-    const HRESULT hr = result->CreateCoreWebView2Controller(app.mainWindow, handler);
-    handler->Release();
-    if (FAILED(hr)) {
-        PostQuitMessage(1);
-    }
+    on_environment_ready();
     return S_OK;
 } catch (...) {
-    // The controller will never come: end as a failed creation does.
+    // The game view will never come: end as a failed creation does.
     PostQuitMessage(1);
     return callback_failure();
 }
 
-HRESULT show_runtime_start_error(HRESULT errorCode) {
+void create_webview_controller() {
     AppState& app = app_state();
-    wchar_t text[512] = {};
-    swprintf(text, 512,
-             L"Could not start Microsoft Edge WebView2 Runtime (0x%08lX).\n\n"
-             L"Open the official WebView2 download page?\n"
-             L"(Windows 10/11: Evergreen Installer \u00B7 Windows 7/8.1: WebView2 v109)",
-             static_cast<unsigned long>(errorCode));
-    const HWND splash = app.splashWindow;
-    HWND owner = splash != nullptr ? splash : app.mainWindow;
-    if (MessageBoxW(owner, text, caption, MB_ICONWARNING | MB_YESNO) == IDYES) {
-        open_download_page();
+    ControllerCompletedHandler* handler = new (std::nothrow) ControllerCompletedHandler();
+    if (handler == nullptr) {
+        PostQuitMessage(1);
+        return;
     }
-    PostQuitMessage(1);
+    const HRESULT hr = app.environment->CreateCoreWebView2Controller(app.mainWindow, handler);
+    handler->Release();
+    if (FAILED(hr)) {
+        PostQuitMessage(1);
+    }
+}
+
+HRESULT show_runtime_start_error(HRESULT errorCode) {
+    after_worker([errorCode] {
+        AppState& app = app_state();
+        wchar_t text[512] = {};
+        swprintf(text, 512,
+                 L"Could not start Microsoft Edge WebView2 Runtime (0x%08lX).\n\n"
+                 L"Open the official WebView2 download page?\n"
+                 L"(Windows 10/11: Evergreen Installer \u00B7 Windows 7/8.1: WebView2 v109)",
+                 static_cast<unsigned long>(errorCode));
+        const HWND splash = app.splashWindow;
+        HWND owner = splash != nullptr ? splash : app.mainWindow;
+        if (MessageBoxW(owner, text, caption, MB_ICONWARNING | MB_YESNO) == IDYES) {
+            open_download_page();
+        }
+        PostQuitMessage(1);
+    });
     return errorCode;
 }

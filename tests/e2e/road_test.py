@@ -35,6 +35,10 @@ MAIN_RECT = (20, 40, 1240, 720)              # the default placement in a 1280 x
 WINDOW_INI = ("[Browser]\r\nMuted=0\r\n[Window]\r\nFullscreen=%d\r\nX=%d\r\nY=%d\r\nWidth=1240\r\n"
               "Height=720\r\nMaximized=0\r\n")
 DESKTOP_FLAG = b"<script>window.__TAVRINE_DESKTOP__=true;</script>"
+CREATE_ENV = "webview2: CreateEnv browserFolder=<system>"
+START_ERROR = ("Could not start Microsoft Edge WebView2 Runtime (0x%s).\n\n"
+               "Open the official WebView2 download page?\n"
+               "(Windows 10/11: Evergreen Installer \u00b7 Windows 7/8.1: WebView2 v109)")
 LOW_SPEC_FLAG = b"window.__TAVRINE_LOW_SPEC__=true;"
 
 
@@ -72,7 +76,7 @@ def expected_log(synced, stamp, result, version, realm="Varnholt", low_spec=0, f
         "patch_worker: after sync version=%d index=1 stamp=%d" % (synced, stamp),
         "patch_worker: auto_patch=%s version=%d host=localhost:%d realm=%s"
         % (result, version, ARGS.port, realm),
-        "webview2: CreateEnv browserFolder=<system>",
+        CREATE_ENV,
         "webview2: AddScript hr=0",
         "browser: muted=0",
         "webview2: Navigate %s/index.html" % o,
@@ -84,6 +88,19 @@ def expected_log(synced, stamp, result, version, realm="Varnholt", low_spec=0, f
         "js: dom-state phase=login btnDisabled=false canvas=none status=",
         "js: console.error Error: boom\n    at main.js:3",
     ]
+
+
+def env_line_in_place(log):
+    """The log with the browser start's line moved to where the lines of expected_log keep it. The
+    launcher asks for the environment right after it has started the worker, so that line comes
+    once, after the start-up line, anywhere among the worker's lines."""
+    if log.count(CREATE_ENV) != 1 or log.index(CREATE_ENV) < 1:
+        return log
+    log = [m for m in log if m != CREATE_ENV]
+    done = next((i for i, m in enumerate(log) if m.startswith("patch_worker: auto_patch=")), None)
+    if done is not None:
+        log.insert(done + 1, CREATE_ENV)
+    return log
 
 
 def rewritten(page, low_spec):
@@ -187,10 +204,12 @@ class Road(Guards, unittest.TestCase):
 
     # Starts -------------------------------------------------------------------------------------
 
-    def launch(self, args=(), what=None, exe=None):
+    def launch(self, args=(), what=None, exe=None, env=None):
+        """Starts a run; `env` adds to what the stand-in runtime is told."""
         self.runs += 1
         name = "%s/%d-%s" % (self.name, self.runs, what or "run")
         run = Launch(exe or ARGS.exe, ARGS.standin, ARGS.tools, name, scenario(), args)
+        run.env.update(env or {})
         self.addCleanup(run.kill)
         return run.start()
 
@@ -231,7 +250,7 @@ class Road(Guards, unittest.TestCase):
             self.drag(run, shown, *drag)
         self.assertTrue(run.close(MAIN_CLASS))
         self.assertEqual(run.wait(30), 0)
-        self.assertEqual(run.log(), expected)
+        self.assertEqual(env_line_in_place(run.log()), expected)
         return shown
 
     def drag(self, run, shown, dx, dy):
@@ -471,8 +490,15 @@ class Road(Guards, unittest.TestCase):
         took = time.monotonic() - closed
         print("\nexit %.2f s after the splash was closed" % took, flush=True)
         self.assertLess(took, 10)
-        self.assertEqual(run.log(), expected_log(1003, 1, "noop", 1003)[:4])
-        self.assertEqual(run.transcript_lines(), [])
+        self.assertEqual(env_line_in_place(run.log()), expected_log(1003, 1, "noop", 1003)[:5])
+        # The environment was had while the worker ran; no controller was asked for, and the
+        # environment was let go on the way out.
+        lines = run.transcript_lines()
+        self.assertIsNotNone(in_order(lines, ["CreateCoreWebView2EnvironmentWithOptions ",
+                                              "invoke EnvironmentCompleted#1 errorCode=0x00000000",
+                                              "Environment destroyed"]), "\n".join(lines))
+        self.assertFalse(any(l.startswith("Environment.CreateCoreWebView2Controller")
+                             for l in lines))
         # The installed client is the embedded one, whole; what the stopped download wrote is a
         # part of the archive, and nothing was staged.
         self.assertEqual(rf.tree(self.data / "dist"), self.embedded_install)
@@ -569,6 +595,61 @@ class Road(Guards, unittest.TestCase):
             self.assert_data(rf.archive_files(self.v1004))
         finally:
             rf.restart_prefix(ARGS.tools, None)
+
+    def test_environment_after_the_worker(self):
+        # The runtime takes longer to start than the keep path takes: the main window and the
+        # controller wait for the environment.
+        self.serve("1003.zip\n")
+        run = self.launch(what="slow-runtime", env={"VARNHOLT_STANDIN_ENV_LATENCY_MS": "5000",
+                                                    "VARNHOLT_STANDIN_CONTROLLER_LATENCY_MS": "300"})
+        run.wait_log("patch_worker: auto_patch=noop ")
+        self.assertFalse(any(l.startswith("invoke EnvironmentCompleted#1")
+                             for l in run.transcript_lines()), "the runtime was meant to be slow")
+        self.assertIsNone(run.window(MAIN_CLASS), "a main window before the environment")
+        self.assertIsNotNone(run.window(SPLASH_CLASS))
+        self.play_and_close(run, expected_log(1003, 1, "noop", 1003))
+        self.assert_data(self.embedded_install)
+        self.check_served(run)
+        self.check_transcript(run)
+
+    def test_browser_failure_waits_for_the_download(self):
+        env_failed = "webview2: createWebView2Env failed hr="
+        runtime_required = ("Microsoft Edge WebView2 Runtime is required (0x%s).\n\n"
+                            "Open download page?")
+        cases = [
+            # fail point, environment latency, dialog text, log lines of the browser start
+            ("env_now=0x80070002", "0", runtime_required % "80070002",
+             [CREATE_ENV, env_failed + "-2147024894"]),
+            ("env_handler=0x8007000E", "800", START_ERROR % "8007000E", [CREATE_ENV]),
+        ]
+        probe = ARGS.tools / "webview" / "dialog_probe.exe"
+        for point, latency, text, browser_log in cases:
+            with self.subTest(point):
+                shutil.rmtree(self.data, ignore_errors=True)
+                # About four seconds of download, while the browser start has failed long since.
+                self.serve("1004.zip\n", [self.v1004], rate=400000)
+                run = self.launch(what=point.split("=")[0],
+                                  env={"VARNHOLT_STANDIN_FAIL": point,
+                                       "VARNHOLT_STANDIN_ENV_LATENCY_MS": latency})
+                answered = wh.run(probe, ["no", "60000"], timeout=90)
+                log = run.log()
+                dialog = dict(l.split("=", 1) for l in
+                              answered.stdout.decode("utf-8", "replace").splitlines() if "=" in l)
+                self.assertEqual(dialog.get("found"), "1", "no dialog")
+                self.assertEqual(dialog["text"].replace("\\n", "\n"), text)
+                self.assertEqual(dialog["owner_class"], SPLASH_CLASS)
+                # The dialog came once the worker had ended: the update is in and logged.
+                self.assertEqual([m for m in log if not m.startswith("webview2:")],
+                                 expected_log(1003, 1, "updated", 1004, "Nordmark")[:4])
+                self.assertEqual([m for m in log if m.startswith("webview2:")], browser_log)
+                self.assertEqual(run.wait(30), 1)
+                self.assertEqual(run.log(), log)
+                self.assertEqual(rf.tree(self.data / "dist"), rf.archive_files(self.v1004))
+                self.assertEqual(rf.names(self.data), ["dist", "launcher.log"])
+                lines = run.transcript_lines()
+                self.assertEqual(len([l for l in lines if l.startswith("fail ")]), 1)
+                self.assertFalse(any(l.startswith("Environment.CreateCoreWebView2Controller")
+                                     for l in lines))
 
     def test_options_through_the_road(self):
         cases = [
