@@ -139,9 +139,18 @@ class Guards:
         print("\nexit %.2f s after the splash was closed" % took, flush=True)
         self.assertGreater(took, 9)
         self.assertLess(took, 13)
-        # The worker never reached its last line; nothing else was started or changed.
-        self.assertEqual(run.log(), road.expected_log(1003, 1, "noop", 1003)[:3])
-        self.assertEqual(run.transcript_lines(), [])
+        # The worker never reached its last line; the browser runtime was started beside it, as
+        # at every start, but no controller was asked for, and nothing else was changed.
+        log = run.log()
+        create_env = "webview2: CreateEnv browserFolder=<system>"
+        self.assertEqual(log.count(create_env), 1)
+        self.assertEqual([m for m in log if m != create_env],
+                         road.expected_log(1003, 1, "noop", 1003)[:3])
+        lines = run.transcript_lines()
+        self.assertTrue(any(l.startswith("CreateCoreWebView2EnvironmentWithOptions ")
+                            for l in lines), "\n".join(lines))
+        self.assertFalse(any(l.startswith("Environment.CreateCoreWebView2Controller")
+                             for l in lines), "\n".join(lines))
         self.assertEqual(rf.tree(self.data / "dist"), self.embedded_install)
         self.assertEqual(rf.names(self.data), ["dist", "launcher.log", "patch_download.zip"])
         self.assertEqual(download.read_bytes(), self.v1004.read_bytes()[:part])
