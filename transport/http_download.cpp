@@ -10,6 +10,7 @@
 #include "transport/download_resume.h"
 #include "transport/http_url.h"
 #include "transport/resumable_download.h"
+#include "transport/winhttp_session.h"
 
 namespace {
 
@@ -149,8 +150,7 @@ bool download(const std::string& url, int32_t resolveConnectTimeoutMs,
         return false;
     }
     // Certificate and host-name checks stay at WinHTTP's defaults: nothing here relaxes them.
-    ScopedInternet session(WinHttpOpen(L"VarnholtDesktop/1.0", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                       WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    ScopedInternet session(open_winhttp_session(L"VarnholtDesktop/1.0"));
     if (!session) {
         return false;
     }

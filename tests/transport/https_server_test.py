@@ -12,6 +12,7 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parents[0] / "harness"))
+from connect_proxy import ConnectProxy  # noqa: E402
 from https_server import (ConnectionCounter, HttpsServer, Route, Tls10Server,  # noqa: E402
                           http_file, pattern_bytes)
 
@@ -115,6 +116,26 @@ class Server(unittest.TestCase):
                     seen.setdefault(path, []).append(len(expected))
                     self.assertEqual(server.requests[-1]["status"], status)
             self.assertEqual(server.sent("/honour"), 6000 + 6000 + 3 * 10000)
+
+    def test_connect_proxy_tunnels_to_loopback_only(self):
+        with HttpsServer(PKI, routes={"/p": Route(body=b"tunnelled")}) as server, \
+                ConnectProxy() as proxy:
+            connection = http.client.HTTPSConnection("127.0.0.1", proxy.port, timeout=10,
+                                                     context=client_context())
+            connection.set_tunnel("localhost", server.port)
+            try:
+                connection.request("GET", "/p")
+                self.assertEqual(connection.getresponse().read(), b"tunnelled")
+            finally:
+                connection.close()
+            self.assertEqual([t["target"] for t in proxy.tunnels], ["localhost:%d" % server.port])
+            outside = http.client.HTTPSConnection("127.0.0.1", proxy.port, timeout=10,
+                                                  context=client_context())
+            outside.set_tunnel("example.org", 443)
+            with self.assertRaises(OSError):
+                outside.request("GET", "/")
+            outside.close()
+            self.assertEqual(len(proxy.refused), 1)
 
     def test_certificates(self):
         for cert in ("expired", "wronghost", "selfsigned", "untrusted"):
