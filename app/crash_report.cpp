@@ -17,6 +17,7 @@ constexpr size_t keptDumps = 3;
 constexpr size_t pathChars = 1024;
 constexpr unsigned lastSuffix = 99;
 constexpr DWORD logLockWaitMs = 200;
+constexpr DWORD dumpWaitMs = 30000;
 
 using WriteDumpFn = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
                                   PMINIDUMP_EXCEPTION_INFORMATION,
@@ -31,17 +32,23 @@ struct KnownDump {
 // Everything the filter touches, laid out before any crash.
 struct CrashReporter {
     WriteDumpFn writeDump = nullptr;
-    size_t folderChars = 0;          // the data folder's path in `path`, with its backslash
+    size_t folderChars = 0; // the data folder's path in `path`, with its backslash
     wchar_t logPath[pathChars] = {};
-    wchar_t path[pathChars] = {};    // the data folder's path, then the name of a dump
+    wchar_t path[pathChars] = {}; // the data folder's path, then the name of a dump
     wchar_t moduleWide[MAX_PATH] = {};
     char moduleName[MAX_PATH * 3] = {};
     char dumpName[maxDumpNameChars + 1] = {};
     char line[MAX_PATH * 3 + 160] = {};
     KnownDump known[keptDumps] = {}; // oldest first
     size_t knownCount = 0;
-    volatile LONG owner = 0;         // the thread inside the filter
+    volatile LONG owner = 0; // the thread inside the filter
     DWORD code = 0;
+    HANDLE dumpAsked = nullptr; // events of the thread that writes the dump
+    HANDLE dumpDone = nullptr;
+    EXCEPTION_POINTERS* pointers = nullptr;
+    DWORD crashedThread = 0;
+    DWORD writerThread = 0;
+    bool dumped = false;
 };
 
 CrashReporter reporter;
@@ -79,7 +86,7 @@ HANDLE create_dump_file() {
     return INVALID_HANDLE_VALUE;
 }
 
-bool write_dump(EXCEPTION_POINTERS* pointers) {
+bool write_dump(EXCEPTION_POINTERS* pointers, DWORD thread) {
     if (reporter.writeDump == nullptr) {
         return false;
     }
@@ -88,7 +95,7 @@ bool write_dump(EXCEPTION_POINTERS* pointers) {
         return false;
     }
     MINIDUMP_EXCEPTION_INFORMATION exception;
-    exception.ThreadId = GetCurrentThreadId();
+    exception.ThreadId = thread;
     exception.ExceptionPointers = pointers;
     exception.ClientPointers = FALSE;
     const BOOL written = reporter.writeDump(GetCurrentProcess(), GetCurrentProcessId(), file,
@@ -98,6 +105,27 @@ bool write_dump(EXCEPTION_POINTERS* pointers) {
         DeleteFileW(reporter.path);
     }
     return written != FALSE;
+}
+
+// Writes the dump when asked. The dump is written on a thread of its own, made at start-up: a
+// thread that overflowed its stack has too little left for dbghelp, and the crashed thread
+// should not be the one walking its own stack.
+DWORD WINAPI dump_writer(LPVOID) {
+    if (WaitForSingleObject(reporter.dumpAsked, INFINITE) == WAIT_OBJECT_0) {
+        reporter.dumped = write_dump(reporter.pointers, reporter.crashedThread);
+        SetEvent(reporter.dumpDone);
+    }
+    return 0;
+}
+
+bool dump_crash(EXCEPTION_POINTERS* pointers) {
+    reporter.pointers = pointers;
+    reporter.crashedThread = GetCurrentThreadId();
+    if (reporter.dumpAsked == nullptr) {
+        return write_dump(pointers, reporter.crashedThread);
+    }
+    SetEvent(reporter.dumpAsked);
+    return WaitForSingleObject(reporter.dumpDone, dumpWaitMs) == WAIT_OBJECT_0 && reporter.dumped;
 }
 
 void drop_old_dumps() {
@@ -124,10 +152,10 @@ void name_module(const void* address) {
             base = reporter.moduleWide + i + 1;
         }
     }
-    const int bytes = length == 0 ? 0
-                                  : WideCharToMultiByte(CP_UTF8, 0, base, -1, reporter.moduleName,
-                                                        sizeof reporter.moduleName, nullptr,
-                                                        nullptr);
+    const int bytes = length == 0
+                          ? 0
+                          : WideCharToMultiByte(CP_UTF8, 0, base, -1, reporter.moduleName,
+                                                sizeof reporter.moduleName, nullptr, nullptr);
     if (bytes <= 1) {
         lstrcpyA(reporter.moduleName, "unknown");
     }
@@ -156,8 +184,9 @@ void log_crash(size_t length) {
             Sleep(10);
         }
     }
-    HANDLE file = CreateFileW(reporter.logPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(reporter.logPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         DWORD written = 0;
         SetFilePointer(file, 0, nullptr, FILE_END);
@@ -174,8 +203,9 @@ void log_crash(size_t length) {
 LONG WINAPI crash_filter(EXCEPTION_POINTERS* pointers) {
     const DWORD self = GetCurrentThreadId();
     const LONG owner = InterlockedCompareExchange(&reporter.owner, static_cast<LONG>(self), 0);
-    if (owner == static_cast<LONG>(self)) {
-        // A fault inside the filter itself: end now rather than report again.
+    if (owner == static_cast<LONG>(self) || self == reporter.writerThread) {
+        // A fault inside the filter itself or while the dump is written: end now rather than
+        // report again or wait for a dump that will never come.
         TerminateProcess(GetCurrentProcess(), reporter.code);
     }
     if (owner != 0) {
@@ -185,15 +215,15 @@ LONG WINAPI crash_filter(EXCEPTION_POINTERS* pointers) {
     }
     const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
     reporter.code = record->ExceptionCode;
-    const bool dumped = write_dump(pointers);
+    const bool dumped = dump_crash(pointers);
     if (dumped) {
         drop_old_dumps();
     }
     name_module(record->ExceptionAddress);
-    const size_t length = format_crash_line(
-        reporter.line, sizeof reporter.line, record->ExceptionCode,
-        reinterpret_cast<uint64_t>(record->ExceptionAddress), reporter.moduleName,
-        dumped ? reporter.dumpName : "none");
+    const size_t length =
+        format_crash_line(reporter.line, sizeof reporter.line, record->ExceptionCode,
+                          reinterpret_cast<uint64_t>(record->ExceptionAddress), reporter.moduleName,
+                          dumped ? reporter.dumpName : "none");
     log_crash(length);
     TerminateProcess(GetCurrentProcess(), reporter.code);
     return EXCEPTION_EXECUTE_HANDLER;
@@ -249,8 +279,7 @@ void take_stock_of_dumps() {
 } // namespace
 
 void install_crash_reporter(const std::wstring& dataRoot, const std::wstring& logPath) {
-    if (!copy_path(reporter.path, dataRoot, L"\\") ||
-        !copy_path(reporter.logPath, logPath, L"")) {
+    if (!copy_path(reporter.path, dataRoot, L"\\") || !copy_path(reporter.logPath, logPath, L"")) {
         return;
     }
     reporter.folderChars = dataRoot.size() + 1;
@@ -266,5 +295,16 @@ void install_crash_reporter(const std::wstring& dataRoot, const std::wstring& lo
             reinterpret_cast<void*>(GetProcAddress(dbghelp, "MiniDumpWriteDump")));
     }
     take_stock_of_dumps();
+    reporter.dumpAsked = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    reporter.dumpDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE writer = reporter.dumpAsked != nullptr && reporter.dumpDone != nullptr
+                        ? CreateThread(nullptr, 0, dump_writer, nullptr, 0, &reporter.writerThread)
+                        : nullptr;
+    if (writer != nullptr) {
+        CloseHandle(writer);
+    } else {
+        // Without the writer thread the crashed thread writes the dump itself.
+        reporter.dumpAsked = nullptr;
+    }
     SetUnhandledExceptionFilter(crash_filter);
 }

@@ -4,7 +4,7 @@ namespace {
 
 // Appends to a fixed buffer, dropping what does not fit; the text stays NUL-terminated.
 class FixedText {
-public:
+  public:
     FixedText(char* out, size_t capacity) : out_(out), capacity_(capacity) {
         if (capacity_ > 0) {
             out_[0] = '\0';
@@ -45,7 +45,7 @@ public:
     size_t length() const { return length_; }
     bool overflow() const { return overflow_; }
 
-private:
+  private:
     char* out_;
     size_t capacity_;
     size_t length_ = 0;

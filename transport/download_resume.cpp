@@ -111,9 +111,8 @@ bool parse_content_range(std::string_view text, ContentRange& range) {
     return true;
 }
 
-ResumeAnswer judge_resume_response(uint32_t status, std::string_view contentRange,
-                                   bool lengthKnown, uint64_t contentLength,
-                                   const DownloadResume& asked) {
+ResumeAnswer judge_resume_response(uint32_t status, std::string_view contentRange, bool lengthKnown,
+                                   uint64_t contentLength, const DownloadResume& asked) {
     if (status == 200) {
         return ResumeAnswer::restart;
     }

@@ -40,6 +40,5 @@ enum class ResumeAnswer { append, restart, fail };
 // Judges the answer to a range request made from `asked`: a 200 starts over; a 206 appends only
 // when its Content-Range starts at the bytes written, runs to the end of the same total, and its
 // Content-Length (when given) matches; anything else fails the attempt.
-ResumeAnswer judge_resume_response(uint32_t status, std::string_view contentRange,
-                                   bool lengthKnown, uint64_t contentLength,
-                                   const DownloadResume& asked);
+ResumeAnswer judge_resume_response(uint32_t status, std::string_view contentRange, bool lengthKnown,
+                                   uint64_t contentLength, const DownloadResume& asked);

@@ -207,8 +207,9 @@ bool download(const std::string& url, int32_t resolveConnectTimeoutMs,
         *resume = DownloadResume();
         if (status == 200 && lengthKnown) {
             resume->total = length;
-            resume->validator = pick_validator(header_text(request.get(), WINHTTP_QUERY_ETAG),
-                                               header_text(request.get(), WINHTTP_QUERY_LAST_MODIFIED));
+            resume->validator =
+                pick_validator(header_text(request.get(), WINHTTP_QUERY_ETAG),
+                               header_text(request.get(), WINHTTP_QUERY_LAST_MODIFIED));
         }
     }
     ScopedFile file;
@@ -219,7 +220,9 @@ bool download(const std::string& url, int32_t resolveConnectTimeoutMs,
         }
     }
     const HANDLE fileHandle = targetPath != nullptr ? file.get() : INVALID_HANDLE_VALUE;
-    return read_body(request.get(), body, fileHandle, offset, offset + length, lengthKnown,
+    // An appended body must reach the whole file's end, whether or not the 206 gave its length.
+    const uint64_t expected = offset > 0 ? resume->total : length;
+    return read_body(request.get(), body, fileHandle, offset, expected, lengthKnown || offset > 0,
                      onProgress, cancelFlag, resume != nullptr ? &resume->written : nullptr);
 }
 

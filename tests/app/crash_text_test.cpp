@@ -18,7 +18,8 @@ TEST(FormatDumpName, Table) {
     };
     for (const Case& c : cases) {
         char name[maxDumpNameChars + 1];
-        EXPECT_EQ(format_dump_name(name, sizeof name, time, c.suffix), std::string(c.expected).size());
+        EXPECT_EQ(format_dump_name(name, sizeof name, time, c.suffix),
+                  std::string(c.expected).size());
         EXPECT_STREQ(name, c.expected) << c.suffix;
     }
     char small[maxDumpNameChars];

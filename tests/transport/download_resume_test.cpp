@@ -93,8 +93,8 @@ TEST(CanResume, Table) {
         const char* validator;
         bool ok;
     } cases[] = {
-        {1, 2, "\"a\"", true},   {500, 1000, "Wed, 21 Oct 2026 07:28:00 GMT", true},
-        {0, 1000, "\"a\"", false}, {1000, 1000, "\"a\"", false},
+        {1, 2, "\"a\"", true},        {500, 1000, "Wed, 21 Oct 2026 07:28:00 GMT", true},
+        {0, 1000, "\"a\"", false},    {1000, 1000, "\"a\"", false},
         {1200, 1000, "\"a\"", false}, {500, 1000, "", false},
         {500, 0, "\"a\"", false},
     };
