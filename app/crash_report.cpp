@@ -17,7 +17,9 @@ constexpr size_t keptDumps = 3;
 constexpr size_t pathChars = 1024;
 constexpr unsigned lastSuffix = 99;
 constexpr DWORD logLockWaitMs = 200;
-constexpr DWORD dumpWaitMs = 30000;
+// Bounds the wait for a dump writer that hangs. Wine's dbghelp takes seconds for one dump, and
+// many more on a loaded machine.
+constexpr DWORD dumpWaitMs = 120000;
 
 using WriteDumpFn = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
                                   PMINIDUMP_EXCEPTION_INFORMATION,

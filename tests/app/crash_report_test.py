@@ -78,7 +78,7 @@ class CrashReport(unittest.TestCase):
         scenario.write_text("fault %s\n" % where)
         env = {"VARNHOLT_STANDIN_TRANSCRIPT": wh.windows_path(transcript),
                "VARNHOLT_STANDIN_SCENARIO": wh.windows_path(scenario)}
-        done = wh.run(EXIT_CODE, [wh.windows_path(self.exe)], extra_env=env, timeout=120)
+        done = wh.run(EXIT_CODE, [wh.windows_path(self.exe)], extra_env=env, timeout=240)
         output = done.stdout.decode("utf-8", "replace").strip()
         self.assertEqual(done.returncode, 0, output)
         faults = [line for line in wh.text_lines(transcript)
@@ -106,35 +106,27 @@ class CrashReport(unittest.TestCase):
         self.assertIn("webview2loader.dll", modules)
         self.assertIn("ntdll.dll", modules)
 
-    def test_fault_on_a_thread_of_the_runtime(self):
-        output, tid, match, messages = self.crash("thread")
-        self.assertEqual(output, "exit=0x%08X" % ACCESS_VIOLATION)
-        self.assertEqual(match.group(1), "%08X" % ACCESS_VIOLATION)
-        self.assertEqual(match.group(3), "WebView2Loader.dll")
-        self.assertTrue(messages[0].startswith("startup: "))
-        self.check_dump(match, tid)
-        self.assertEqual(self.dumps(), [match.group(4)])
-
-    def test_fault_inside_a_callback_on_the_ui_thread(self):
-        output, tid, match, messages = self.crash("callback")
-        self.assertEqual(output, "exit=0x%08X" % ACCESS_VIOLATION)
-        self.assertEqual(match.group(3), "WebView2Loader.dll")
-        self.check_dump(match, tid)
-        self.assertEqual(self.dumps(), [match.group(4)])
-
-    def test_a_fourth_crash_leaves_the_three_newest_dumps(self):
-        # Several crashes may fall within one second: each still gets a dump of its own.
+    def test_crashes_on_both_threads_and_the_three_newest_dumps_are_kept(self):
+        # Wine's dbghelp takes many seconds per dump, so one series of four crashes shows it all:
+        # a fault on the runtime's own thread, one on the UI thread inside the launcher's
+        # handler, and that the fourth leaves the three newest. Several crashes may fall within
+        # one second: each still gets a dump of its own.
         names = []
-        for where in ("thread", "callback", "thread", "callback"):
-            names.append(self.crash(where)[2].group(4))
-            self.assertEqual(len(set(names)), len(names), names)
-        self.assertEqual(sorted(self.dumps()), sorted(names[1:]))
-        # Files that are not dumps are never touched.
-        (wh.data_root() / "crash-notes.txt").write_text("mine")
-        names.append(self.crash("thread")[2].group(4))
-        self.assertEqual(sorted(self.dumps()), sorted(names[2:]))
+        for number, where in enumerate(("thread", "callback", "thread", "callback"), 1):
+            with self.subTest(crash=number, where=where):
+                if number == 4:
+                    # Files that are not dumps are never touched.
+                    (wh.data_root() / "crash-notes.txt").write_text("mine")
+                output, tid, match, messages = self.crash(where)
+                self.assertEqual(output, "exit=0x%08X" % ACCESS_VIOLATION)
+                self.assertEqual(match.group(1), "%08X" % ACCESS_VIOLATION)
+                self.assertEqual(match.group(3), "WebView2Loader.dll")
+                self.assertTrue(messages[0].startswith("startup: "))
+                self.check_dump(match, tid)
+                names.append(match.group(4))
+                self.assertEqual(len(set(names)), len(names), names)
+                self.assertEqual(self.dumps(), sorted(names[-3:]))
         self.assertTrue((wh.data_root() / "crash-notes.txt").exists())
-
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], "-v"])
