@@ -7,6 +7,10 @@
 #include <atomic>
 #include <string>
 
+#include "app/build_settings.h"
+#include "app/critical_section.h"
+#include "app/launch_options.h"
+
 struct ICoreWebView2Environment;
 struct ICoreWebView2Controller;
 struct ICoreWebView2;
@@ -19,13 +23,14 @@ using CreateEnvironmentFn = HRESULT(STDAPICALLTYPE*)(
     ICoreWebView2EnvironmentOptions* environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler);
 
-struct AppState {
+struct AppState : LaunchFlags {
     HINSTANCE instance = nullptr;
     HICON appIcon = nullptr;
     HICON smallIcon = nullptr;
     int smallIconSize = 0;
 
-    HWND splashWindow = nullptr;
+    // Read by the worker while the main thread clears it when the splash goes.
+    std::atomic<HWND> splashWindow{nullptr};
     HWND mainWindow = nullptr;
 
     std::wstring dataRoot;
@@ -37,10 +42,7 @@ struct AppState {
     std::string serverHost;
     std::string realm;
 
-    bool lowSpec = false;
-    bool specForced = false;
-    bool startFullscreen = false;
-    bool devtools = false;
+    // lowSpec, specForced, startFullscreen and devtools come from LaunchFlags.
     bool isFullscreen = false;
     bool windowActive = true;
     bool muted = false;
@@ -50,8 +52,7 @@ struct AppState {
     WINDOWPLACEMENT savedPlacement{};
 
     std::wstring logPath;
-    CRITICAL_SECTION logLock{};
-    bool logLockReady = false;
+    CriticalSection logLock;
 
     CreateEnvironmentFn createEnvironment = nullptr;
     HMODULE loaderModule = nullptr;
@@ -66,7 +67,7 @@ struct AppState {
     std::wstring splashDetail;
     int splashPercent = 0;
     bool splashIndeterminate = true;
-    CRITICAL_SECTION splashLock{};
+    CriticalSection splashLock;
 
     // Set once by the main thread; polled by the worker, the updater and the downloader.
     std::atomic<bool> shutdownRequested{false};
@@ -78,8 +79,3 @@ struct AppState {
 };
 
 AppState& app_state();
-
-// Built-in settings of this build.
-extern const char* const defaultServerHost;
-extern const char* const defaultRealm;
-extern const wchar_t* const downloadPageUrl;

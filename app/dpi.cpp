@@ -1,5 +1,8 @@
 #include "app/dpi.h"
 
+#include "app/module_export.h"
+#include "app/scoped_handle.h"
+
 namespace {
 
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
@@ -9,8 +12,7 @@ using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
 int window_dpi(HWND window) {
     // Looked up at run time: GetDpiForWindow exists only from Windows 10 1607 on.
     if (HMODULE user32 = GetModuleHandleW(L"user32.dll")) {
-        auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
-            reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
+        auto getDpiForWindow = module_export<GetDpiForWindowFn>(user32, "GetDpiForWindow");
         if (getDpiForWindow != nullptr && window != nullptr) {
             const UINT dpi = getDpiForWindow(window);
             if (dpi >= 96) {
@@ -18,11 +20,10 @@ int window_dpi(HWND window) {
             }
         }
     }
-    HDC dc = GetDC(window);
-    if (dc == nullptr) {
+    const ScopedGetDc dc(window);
+    if (dc.get() == nullptr) {
         return 96;
     }
-    const int pixels = GetDeviceCaps(dc, LOGPIXELSX);
-    ReleaseDC(window, dc);
+    const int pixels = GetDeviceCaps(dc.get(), LOGPIXELSX);
     return pixels > 0 ? pixels : 96;
 }

@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
-struct LaunchOptions {
+// The flags the command line sets in AppState, copied there as one record.
+struct LaunchFlags {
     bool lowSpec = false;
     bool specForced = false;
     bool startFullscreen = false;
     bool devtools = false;
+};
+
+struct LaunchOptions : LaunchFlags {
     bool memoryProbeNeeded = false; // neither --low-spec nor --high-spec was given
 };
 

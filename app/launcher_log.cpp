@@ -4,38 +4,15 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/critical_section.h"
 #include "app/scoped_handle.h"
-
-namespace {
-
-// Holds logLock for the scope when the lock may be used.
-class LogLockGuard {
-public:
-    LogLockGuard() : entered_(app_state().logLockReady) {
-        if (entered_) {
-            EnterCriticalSection(&app_state().logLock);
-        }
-    }
-    ~LogLockGuard() {
-        if (entered_) {
-            LeaveCriticalSection(&app_state().logLock);
-        }
-    }
-    LogLockGuard(const LogLockGuard&) = delete;
-    LogLockGuard& operator=(const LogLockGuard&) = delete;
-
-private:
-    bool entered_;
-};
-
-} // namespace
 
 void log_line(std::string_view message) {
     AppState& app = app_state();
     if (app.logPath.empty()) {
         return;
     }
-    LogLockGuard guard;
+    CriticalSectionLock guard(app.logLock);
     ScopedFile file(CreateFileW(app.logPath.c_str(), FILE_APPEND_DATA,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -62,7 +39,7 @@ void reset_log() {
     if (app.logPath.empty()) {
         return;
     }
-    LogLockGuard guard;
+    CriticalSectionLock guard(app.logLock);
     ScopedFile file(CreateFileW(app.logPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "app/app_state.h"
+#include "app/shortcut_gate.h"
 #include "app/shortcuts.h"
 
 namespace {
@@ -13,12 +14,16 @@ bool pre_filter(const MSG& message) {
     if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) {
         return false;
     }
-    HWND mainWindow = app_state().mainWindow;
-    if (mainWindow == nullptr) {
-        return false;
-    }
     const Shortcut shortcut = shortcut_for_key(static_cast<unsigned>(message.wParam));
     if (shortcut == Shortcut::None) {
+        return false;
+    }
+    // While the splash shows, a shortcut is held for the main window, whether it exists yet or not.
+    if (shortcut_gate().hold(shortcut)) {
+        return true;
+    }
+    HWND mainWindow = app_state().mainWindow;
+    if (mainWindow == nullptr) {
         return false;
     }
     perform_shortcut(shortcut, mainWindow);

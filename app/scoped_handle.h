@@ -161,3 +161,14 @@ public:
 private:
     T* ptr_ = nullptr;
 };
+
+// The object's T interface as its own reference, or an empty pointer when the object is null or
+// does not answer `iid`. A failed call's out-parameter is not a reference, so it is never released.
+template <typename T, typename Object> ComPtr<T> query(Object* object, REFIID iid) {
+    ComPtr<T> result;
+    if (object != nullptr &&
+        FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(result.put())))) {
+        result.detach();
+    }
+    return result;
+}

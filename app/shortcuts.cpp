@@ -1,6 +1,7 @@
 #include "app/shortcuts.h"
 
 #include "app/app_state.h"
+#include "app/shortcut_gate.h"
 #include "mainwindow/commands.h"
 #include "mainwindow/fullscreen.h"
 
@@ -16,6 +17,9 @@ Shortcut shortcut_for_key(unsigned virtualKey) {
 
 void perform_shortcut(Shortcut shortcut, HWND window) {
     AppState& app = app_state();
+    if (shortcut_gate().hold(shortcut)) {
+        return;
+    }
     switch (shortcut) {
     case Shortcut::ToggleFullscreen:
         if (window != nullptr) {

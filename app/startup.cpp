@@ -13,6 +13,8 @@
 #include "app/launch_options.h"
 #include "app/launcher_log.h"
 #include "app/message_loop.h"
+#include "app/module_export.h"
+#include "app/single_instance.h"
 #include "app/text_convert.h"
 #include "mainwindow/settings_file.h"
 #include "splash/splash_window.h"
@@ -20,13 +22,11 @@
 
 namespace {
 
+// CoInitializeEx succeeded (S_FALSE included); only then does shutdown owe CoUninitialize.
+bool comInitialized = false;
+
 using SetDpiAwarenessContextFn = BOOL(WINAPI*)(HANDLE);
 using SetProcessDpiAwareFn = BOOL(WINAPI*)();
-
-template <typename Fn>
-Fn lookup(HMODULE module, const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 // Per-monitor awareness is set here and only here (the manifest declares none). Both entry
 // points are looked up because they are missing on older systems; Wine 8 refuses -4.
@@ -35,13 +35,13 @@ void make_dpi_aware() {
     if (user32 == nullptr) {
         return;
     }
-    if (auto setContext = lookup<SetDpiAwarenessContextFn>(user32, "SetProcessDpiAwarenessContext")) {
+    if (auto setContext = module_export<SetDpiAwarenessContextFn>(user32, "SetProcessDpiAwarenessContext")) {
         if (setContext(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4))) ||
             setContext(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-3)))) {
             return;
         }
     }
-    if (auto setAware = lookup<SetProcessDpiAwareFn>(user32, "SetProcessDPIAware")) {
+    if (auto setAware = module_export<SetProcessDpiAwareFn>(user32, "SetProcessDPIAware")) {
         setAware();
     }
 }
@@ -55,10 +55,7 @@ void read_command_line(AppState& app) {
     std::vector<std::wstring> args(argv, argv + count);
     LocalFree(argv);
     const LaunchOptions options = scan_options(args);
-    app.specForced = options.specForced;
-    app.lowSpec = options.lowSpec;
-    app.startFullscreen = options.startFullscreen;
-    app.devtools = options.devtools;
+    static_cast<LaunchFlags&>(app) = options;
     if (options.memoryProbeNeeded) {
         MEMORYSTATUSEX status{};
         status.dwLength = sizeof status;
@@ -86,20 +83,25 @@ void read_start_settings(AppState& app) {
     app.lowSpec = low_spec_with_setting(app.lowSpec, app.specForced, read_low_spec_setting());
 }
 
-void start_up(HINSTANCE instance) {
+enum class StartUp { running, elsewhere, failed };
+
+StartUp start_up(HINSTANCE instance) {
     AppState& app = app_state();
     make_dpi_aware();
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    comInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
-    InitializeCriticalSection(&app.splashLock);
-    InitializeCriticalSection(&app.logLock);
-    app.logLockReady = true;
+    app.splashLock.initialize();
+    app.logLock.initialize();
     app.instance = instance;
     app.appIcon = LoadIconW(instance, MAKEINTRESOURCEW(101));
 
     read_command_line(app);
     lay_out_data_folder(app);
+    if (!claim_single_instance(app.dataRoot)) {
+        bring_running_launcher_forward(app.dataRoot);
+        return StartUp::elsewhere;
+    }
     read_start_settings(app);
 
     app.logPath = join_path(app.dataRoot, L"\\launcher.log");
@@ -115,19 +117,29 @@ void start_up(HINSTANCE instance) {
     app.splashDetail = app.lowSpec ? L"Low-Spec Optimization Active" : L"Desktop Mode";
     app.splashIndeterminate = true;
 
+    // Without the splash the worker's done message has no target, and without the worker the
+    // splash never gives way: either would leave a process that never ends.
     create_splash();
+    if (app.splashWindow == nullptr) {
+        log_line("startup: create_splash failed err=" + std::to_string(GetLastError()));
+        return StartUp::failed;
+    }
     app.workerThread = CreateThread(nullptr, 0, patch_worker_proc, nullptr, 0, nullptr);
+    if (app.workerThread == nullptr) {
+        log_line("startup: CreateThread failed err=" + std::to_string(GetLastError()));
+        HWND splash = app.splashWindow;
+        app.splashWindow = nullptr;
+        DestroyWindow(splash);
+        return StartUp::failed;
+    }
+    return StartUp::running;
 }
 
-void shut_down() {
-    AppState& app = app_state();
-    app.shutdownRequested.store(true, std::memory_order_relaxed);
-    bool workerEnded = true;
-    if (app.workerThread != nullptr) {
-        workerEnded = WaitForSingleObject(app.workerThread, 10000) == WAIT_OBJECT_0;
-        CloseHandle(app.workerThread);
-        app.workerThread = nullptr;
-    }
+// Everything AppState owns apart from the web view's references (they go with the main window),
+// each released once, in the order of ownership: fonts, icons, the loader library, then the
+// locks. An abandoned worker may still hold or take the locks, so they stay until process exit
+// ends it.
+void release_app_resources(AppState& app, bool workerEnded) {
     for (HFONT* font : {&app.titleFont, &app.statusFont, &app.detailFont}) {
         if (*font != nullptr) {
             DeleteObject(*font);
@@ -143,21 +155,45 @@ void shut_down() {
         app.loaderModule = nullptr;
     }
     if (workerEnded) {
-        DeleteCriticalSection(&app.splashLock);
-        app.logLockReady = false;
-        DeleteCriticalSection(&app.logLock);
-    } else {
-        // The abandoned worker may still hold or take the locks; process exit ends it.
-        app.logLockReady = false;
+        app.splashLock.destroy();
+        app.logLock.destroy();
     }
-    CoUninitialize();
+}
+
+// False when the worker was given up on: it may still use the state and the locks.
+bool shut_down() {
+    AppState& app = app_state();
+    app.shutdownRequested.store(true, std::memory_order_relaxed);
+    bool workerEnded = true;
+    if (app.workerThread != nullptr) {
+        workerEnded = WaitForSingleObject(app.workerThread, 10000) == WAIT_OBJECT_0;
+        CloseHandle(app.workerThread);
+        app.workerThread = nullptr;
+    }
+    release_app_resources(app, workerEnded);
+    if (comInitialized) {
+        CoUninitialize();
+    }
+    return workerEnded;
 }
 
 } // namespace
 
 int run_launcher(HINSTANCE instance) {
-    start_up(instance);
-    const int exitCode = run_message_loop();
-    shut_down();
+    const StartUp started = start_up(instance);
+    int exitCode = 0;
+    if (started == StartUp::running) {
+        exitCode = run_message_loop();
+    } else if (started == StartUp::failed) {
+        exitCode = 1;
+    }
+    if (!shut_down()) {
+        // Returning would run the static destructors (the application state among them) and the
+        // DLLs' detach code under the worker, which may sit inside WinHTTP holding its locks.
+        // Ending the process here stops the worker where it is; the mutex is then abandoned,
+        // which the next start takes as free, and the log has no buffered entries.
+        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitCode));
+    }
+    release_single_instance();
     return exitCode;
 }

@@ -12,6 +12,7 @@
 
 #include "support/zip_writer.h"
 #include "transport/zip_directory.h"
+#include "transport/zip_reader.h"
 
 namespace {
 

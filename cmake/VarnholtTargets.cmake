@@ -16,11 +16,18 @@ endif()
 set(VARNHOLT_HARNESS_DIR ${CMAKE_BINARY_DIR}/harness)
 
 if(WIN32 OR VARNHOLT_FLAVOR STREQUAL "native")
-    # GoogleTest from Debian's sources, built with the tree's own compiler.
+    # GoogleTest built from its sources with the tree's own compiler (a prebuilt library would
+    # lack the sanitizers, or be a Linux library in the Windows tree). Debian's googletest
+    # package puts the sources in /usr/src/googletest.
+    set(VARNHOLT_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest source folder")
+    if(NOT EXISTS ${VARNHOLT_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt)
+        message(FATAL_ERROR "No GoogleTest sources in ${VARNHOLT_GOOGLETEST_SOURCE_DIR}: install "
+                            "Debian's googletest package or set VARNHOLT_GOOGLETEST_SOURCE_DIR")
+    endif()
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
     set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
-    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    add_subdirectory(${VARNHOLT_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
     foreach(t gtest gtest_main)
         target_compile_options(${t} PRIVATE -w)
     endforeach()

@@ -14,6 +14,7 @@
 #include "contentserver/index_page.h"
 #include "contentserver/request_route.h"
 #include "transport/http_url.h"
+#include "webview/callback_failure.h"
 #include "webview/handlers.h"
 
 namespace {
@@ -170,6 +171,7 @@ HRESULT STDMETHODCALLTYPE WebResourceHandler::Invoke(
     try {
         handle_request(args, expectedHost);
     } catch (...) {
+        return callback_failure();
     }
     return S_OK;
 }

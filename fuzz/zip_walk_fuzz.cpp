@@ -4,6 +4,7 @@
 #include <string>
 
 #include "transport/zip_directory.h"
+#include "transport/zip_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string buffer;

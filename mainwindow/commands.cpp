@@ -4,8 +4,10 @@
 
 #include "app/app_state.h"
 #include "app/launcher_log.h"
+#include "app/scoped_handle.h"
 #include "mainwindow/fullscreen.h"
 #include "mainwindow/settings_file.h"
+#include "mainwindow/window_refresh.h"
 #include "webview/clear_site_data.h"
 #include "webview/webview2.h"
 
@@ -65,14 +67,9 @@ void set_muted(bool muted) {
     AppState& app = app_state();
     app.muted = muted;
     write_muted_setting(muted);
-    if (app.webview != nullptr) {
-        ICoreWebView2_8* webview8 = nullptr;
-        if (SUCCEEDED(app.webview->QueryInterface(IID_ICoreWebView2_8,
-                                                  reinterpret_cast<void**>(&webview8))) &&
-            webview8 != nullptr) {
-            webview8->put_IsMuted(muted ? TRUE : FALSE);
-            webview8->Release();
-        }
+    if (ComPtr<ICoreWebView2_8> webview8 =
+            query<ICoreWebView2_8>(app.webview, IID_ICoreWebView2_8)) {
+        webview8->put_IsMuted(muted ? TRUE : FALSE);
     }
     if (app.mainWindow != nullptr) {
         invalidate_title_bar(app.mainWindow);

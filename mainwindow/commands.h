@@ -6,7 +6,6 @@
 #include "mainwindow/command_ids.h"
 
 void run_command(HWND window, UINT identifier);
-void show_window_menu_at(HWND window, int x, int y);
 void set_muted(bool muted);
 void reload_client();
 void focus_webview();

@@ -1,7 +1,7 @@
 #include "mainwindow/frame_attributes.h"
 
+#include "app/module_export.h"
 #include "app/scoped_handle.h"
-#include "mainwindow/title_bar.h"
 
 namespace {
 
@@ -24,13 +24,8 @@ constexpr DWORD dwmWindowCornerPreference = 33;
 constexpr DWORD cornerDoNotRound = 1;
 constexpr DWORD cornerRound = 2;
 
-template <typename Fn>
-Fn find_export(HMODULE module, const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
 bool composition_enabled(HMODULE dwmapi) {
-    auto isEnabled = find_export<DwmIsCompositionEnabledFn>(dwmapi, "DwmIsCompositionEnabled");
+    auto isEnabled = module_export<DwmIsCompositionEnabledFn>(dwmapi, "DwmIsCompositionEnabled");
     BOOL enabled = FALSE;
     return isEnabled != nullptr && SUCCEEDED(isEnabled(&enabled)) && enabled;
 }
@@ -43,7 +38,7 @@ void apply_frame_attributes(HWND window, bool fullscreen) {
         return;
     }
     if (auto setAttribute =
-            find_export<DwmSetWindowAttributeFn>(dwmapi.get(), "DwmSetWindowAttribute")) {
+            module_export<DwmSetWindowAttributeFn>(dwmapi.get(), "DwmSetWindowAttribute")) {
         const DWORD dark = 1;
         if (FAILED(setAttribute(window, dwmUseImmersiveDarkMode, &dark, sizeof dark))) {
             setAttribute(window, dwmUseImmersiveDarkModeOld, &dark, sizeof dark);
@@ -52,7 +47,7 @@ void apply_frame_attributes(HWND window, bool fullscreen) {
         setAttribute(window, dwmWindowCornerPreference, &corner, sizeof corner);
     }
     auto extendFrame =
-        find_export<DwmExtendFrameIntoClientAreaFn>(dwmapi.get(), "DwmExtendFrameIntoClientArea");
+        module_export<DwmExtendFrameIntoClientAreaFn>(dwmapi.get(), "DwmExtendFrameIntoClientArea");
     if (extendFrame != nullptr && composition_enabled(dwmapi.get())) {
         const FrameMargins margins{0, 0, fullscreen ? 0 : 1, 0};
         extendFrame(window, &margins);

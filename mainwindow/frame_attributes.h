@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+// Dark mode, corner preference and frame extension through the DWM, looked up at run time.
+void apply_frame_attributes(HWND window, bool fullscreen);
+
 // True when dwmapi.dll could be loaded at all; *enabled then tells whether composition is on
 // (false when the export is missing).
 bool query_dwm_composition(bool* enabled);

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "mainwindow/commands.h"
 #include "mainwindow/launcher_menu_model.h"
+#include "mainwindow/system_menu_state.h"
 #include "mainwindow/title_bar.h"
 
 HMENU build_launcher_menu(bool muted, bool lowSpec, bool fullscreen) {
@@ -44,12 +45,13 @@ void show_launcher_menu(HWND window) {
 }
 
 void show_window_menu_at(HWND window, int x, int y) {
-    HMENU menu = GetSystemMenu(window, FALSE);
+    HMENU menu = window_menu_copy(window);
     if (menu == nullptr) {
         return;
     }
     const UINT choice =
         static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, x, y, 0, window, nullptr));
+    DestroyMenu(menu);
     if (choice == 0) {
         focus_webview();
     } else {

@@ -7,10 +7,14 @@
 #include "app/shortcuts.h"
 #include "app/text_convert.h"
 #include "mainwindow/commands.h"
-#include "mainwindow/fullscreen.h"
+#include "mainwindow/frame_attributes.h"
 #include "mainwindow/settings_file.h"
+#include "mainwindow/small_icon.h"
+#include "mainwindow/system_menu_state.h"
 #include "mainwindow/title_bar.h"
 #include "mainwindow/window_geometry.h"
+#include "mainwindow/window_placement.h"
+#include "mainwindow/window_refresh.h"
 #include "webview/environment.h"
 #include "webview/webview2.h"
 
@@ -42,21 +46,37 @@ void register_main_class() {
     RegisterClassExW(&windowClass);
 }
 
+// The launcher's items in the window menu, in menu order; WM_SYSCOMMAND runs exactly these.
+struct SystemMenuItem {
+    unsigned id;
+    const wchar_t* text;
+};
+
+constexpr SystemMenuItem systemMenuItems[] = {
+    {CMD_FULLSCREEN, L"Toggle Fullscreen\tF11"},
+    {CMD_MUTE, L"Mute / Unmute Audio\tCtrl+M"},
+    {CMD_CLEAR_CACHE, L"Clear Game Cache..."},
+    {CMD_RELOAD, L"Reload Client\tCtrl+Shift+R"},
+};
+
 void extend_system_menu(HWND window) {
     HMENU menu = GetSystemMenu(window, FALSE);
     if (menu == nullptr) {
         return;
     }
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, CMD_FULLSCREEN, L"Toggle Fullscreen\tF11");
-    AppendMenuW(menu, MF_STRING, CMD_MUTE, L"Mute / Unmute Audio\tCtrl+M");
-    AppendMenuW(menu, MF_STRING, CMD_CLEAR_CACHE, L"Clear Game Cache...");
-    AppendMenuW(menu, MF_STRING, CMD_RELOAD, L"Reload Client\tCtrl+Shift+R");
+    for (const SystemMenuItem& item : systemMenuItems) {
+        AppendMenuW(menu, MF_STRING, item.id, item.text);
+    }
 }
 
 bool is_system_menu_command(WPARAM identifier) {
-    return identifier == CMD_FULLSCREEN || identifier == CMD_MUTE ||
-           identifier == CMD_CLEAR_CACHE || identifier == CMD_RELOAD;
+    for (const SystemMenuItem& item : systemMenuItems) {
+        if (identifier == item.id) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void release_webview_objects() {
@@ -116,25 +136,6 @@ void refresh_frame(HWND window, UINT extraFlags) {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED | extraFlags);
 }
 
-bool is_title_bar_message(UINT message) {
-    switch (message) {
-    case WM_NCCALCSIZE:
-    case WM_NCHITTEST:
-    case WM_NCACTIVATE:
-    case WM_NCMOUSEMOVE:
-    case WM_NCRBUTTONUP:
-    case WM_PAINT:
-    case WM_SETCURSOR:
-    case WM_MOUSEMOVE:
-    case WM_MOUSELEAVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 void create_main_window() {
@@ -157,22 +158,26 @@ void create_main_window() {
         PostQuitMessage(1);
         return;
     }
-    apply_frame_attributes(app.mainWindow, false);
-    // The custom non-client calculation applies only from the next frame change on.
-    refresh_frame(app.mainWindow, 0);
-    update_window_title(app.mainWindow);
-    extend_system_menu(app.mainWindow);
+    set_up_main_window(app.mainWindow);
     start_webview_environment();
+}
+
+void set_up_main_window(HWND window) {
+    learn_placement_space(window);
+    apply_frame_attributes(window, false);
+    // The custom non-client calculation applies only from the next frame change on.
+    refresh_frame(window, 0);
+    update_window_title(window);
+    extend_system_menu(window);
 }
 
 LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     AppState& app = app_state();
-    if (is_title_bar_message(message)) {
-        LRESULT result = 0;
-        if (handle_title_bar_message(window, message, wParam, lParam, &result)) {
-            return result;
-        }
-        return DefWindowProcW(window, message, wParam, lParam);
+    // The title strip answers the messages on its own list; the switch below handles none of
+    // them, so those the strip declines get default processing.
+    LRESULT result = 0;
+    if (handle_title_bar_message(window, message, wParam, lParam, &result)) {
+        return result;
     }
     switch (message) {
     case WM_DESTROY:
@@ -206,6 +211,14 @@ LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_SYSCOMMAND:
         if (is_system_menu_command(wParam)) {
             run_command(window, static_cast<UINT>(wParam));
+            return 0;
+        }
+        break;
+    case WM_INITMENUPOPUP:
+        // Alt+Space and the taskbar track the system menu themselves; the system's own update
+        // goes by the frame styles, which fullscreen removes.
+        if (HIWORD(lParam) != 0) {
+            update_system_menu_state(window, reinterpret_cast<HMENU>(wParam));
             return 0;
         }
         break;

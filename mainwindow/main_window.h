@@ -7,4 +7,9 @@
 // and starts the browser environment; the window stays hidden until the game view is ready.
 void create_main_window();
 
+// What create_main_window does to the new window before the browser starts: the placement
+// space it reports, the frame attributes, the custom frame's first calculation, the caption and
+// the window menu's items.
+void set_up_main_window(HWND window);
+
 LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

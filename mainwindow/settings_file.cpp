@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/text_convert.h"
 #include "mainwindow/window_geometry.h"
+#include "mainwindow/window_placement.h"
 
 int read_setting(const wchar_t* section, const wchar_t* key, int fallback) {
     const std::wstring& path = app_state().settingsPath;
@@ -71,5 +72,8 @@ void save_window_state(HWND window) {
         placement.length = sizeof placement;
         GetWindowPlacement(window, &placement);
     }
+    // "X" and "Y" are read back as screen coordinates.
+    learn_placement_space(window);
+    placement.rcNormalPosition = normal_position_on_screen(window, placement);
     save_window_settings(app.isFullscreen, placement);
 }

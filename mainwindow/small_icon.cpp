@@ -1,8 +1,9 @@
+#include "mainwindow/small_icon.h"
+
 #include <algorithm>
 
 #include "app/app_state.h"
 #include "app/dpi_scale.h"
-#include "mainwindow/title_bar.h"
 
 namespace {
 

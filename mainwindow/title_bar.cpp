@@ -4,9 +4,10 @@
 #include "app/dpi.h"
 #include "mainwindow/commands.h"
 #include "mainwindow/frame_attributes.h"
-#include "mainwindow/fullscreen.h"
+#include "mainwindow/icon_menu.h"
 #include "mainwindow/launcher_menu.h"
 #include "mainwindow/title_paint.h"
+#include "mainwindow/window_refresh.h"
 
 namespace {
 
@@ -104,13 +105,9 @@ void on_left_button_down(HWND window, LPARAM lParam) {
         return;
     }
     switch (hit_test_title(window, x_of(lParam), y_of(lParam))) {
-    case titleHitIcon: {
-        const TitleLayout layout = compute_title_layout(window);
-        POINT anchor{layout.iconButton.left, layout.iconButton.bottom};
-        ClientToScreen(window, &anchor);
-        show_window_menu_at(window, anchor.x, anchor.y);
+    case titleHitIcon:
+        show_icon_window_menu(window);
         break;
-    }
     case titleHitMenu:
         show_launcher_menu(window);
         break;

@@ -1,19 +1,10 @@
-// The main window's own dark title strip: frame attributes, non-client calculation, hit-testing,
-// painting and the mouse handling of the strip's buttons.
+// The main window's own dark title strip: non-client calculation, hit-testing and the mouse
+// handling of the strip's buttons.
 #pragma once
 
 #include <windows.h>
 
 #include "mainwindow/title_layout.h"
-
-// Icon 101 at max(16, s(16)) for `dpi`, cached per size in AppState (smallIcon).
-HICON small_icon_for_dpi(int dpi);
-
-// The same rule without the cache, for the window class (the caller owns the icon).
-HICON load_small_icon(int dpi);
-
-// Dark mode, corner preference and frame extension through the DWM, looked up at run time.
-void apply_frame_attributes(HWND window, bool fullscreen);
 
 // The strip's rectangles for the window's client width and DPI; all empty for no window or in
 // fullscreen.

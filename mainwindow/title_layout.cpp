@@ -13,7 +13,7 @@ TitleLayout compute_title_layout(int clientWidth, int dpi, bool fullscreen) {
     }
     const auto s = [dpi](int value) { return scale_dpi(value, dpi); };
     const int w = clientWidth;
-    const int h = std::max(1, s(32) - 1);
+    const int h = std::max(1, title_strip_height(dpi) - 1);
 
     layout.iconButton = {s(6), s(3), s(6) + s(26), h - s(3)};
     const int menuLeft = layout.iconButton.right + s(2);
@@ -72,7 +72,7 @@ FrameHit frame_hit_test(int x, int y, int clientWidth, int dpi, bool maximized) 
         }
         return FrameHit::Top;
     }
-    if (y < 0 || y >= scale_dpi(32, dpi)) {
+    if (y < 0 || y >= title_strip_height(dpi)) {
         return FrameHit::Client;
     }
     if (hit_test_title(clientWidth, dpi, false, x, y) != titleHitNone) {

@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "app/dpi.h"
 #include "app/scoped_handle.h"
+#include "mainwindow/small_icon.h"
 #include "mainwindow/title_bar.h"
 #include "mainwindow/title_colours.h"
 #include "mainwindow/title_shapes.h"
@@ -163,7 +164,7 @@ void paint_title_bar(HWND window) {
     RECT client{};
     GetClientRect(window, &client);
     const int dpi = window_dpi(window);
-    const int stripHeight = scale_dpi(32, dpi);
+    const int stripHeight = title_strip_height(dpi);
     if (app.isFullscreen || stripHeight <= 0) {
         ScopedBrush brush(CreateSolidBrush(colour_ref(fullscreenFill)));
         FillRect(windowDc, &paint.rcPaint, brush.get());

@@ -2,10 +2,22 @@
 # Configures (once) and builds the trees below build/:
 #   build/win     the launcher, the stand-in runtime and the Windows tests (MinGW-w64)
 #   build/native  the pure code and its tests, with AddressSanitizer and UBSan
-# Usage: scripts/build.sh [win] [native] [fuzz] [bench]   (default: win native)
+# Usage: scripts/build.sh [win] [native] [fuzz] [bench] [--target T...]   (default: win native)
+# With --target only those targets (and what they need) are built in each tree named.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-trees=("$@")
+trees=()
+targets=()
+while [ $# -gt 0 ]; do
+    if [ "$1" = --target ]; then
+        shift
+        targets=("$@")
+        [ ${#targets[@]} -gt 0 ] || { echo "--target needs at least one target" >&2; exit 2; }
+        break
+    fi
+    trees+=("$1")
+    shift
+done
 [ ${#trees[@]} -gt 0 ] || trees=(win native)
 jobs=$(nproc)
 werror=OFF
@@ -31,5 +43,9 @@ for tree in "${trees[@]}"; do
     bench) configure bench -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVARNHOLT_FLAVOR=bench -DCMAKE_BUILD_TYPE=Release ;;
     *) echo "unknown tree $tree" >&2; exit 2 ;;
     esac
-    cmake --build "$root/build/$tree" -j "$jobs"
+    if [ ${#targets[@]} -gt 0 ]; then
+        cmake --build "$root/build/$tree" -j "$jobs" --target "${targets[@]}"
+    else
+        cmake --build "$root/build/$tree" -j "$jobs"
+    fi
 done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The README's run command: shows the launcher's road to a newcomer. It builds everything,
-# starts a local HTTPS patch server offering a newer demo client (served slowly enough to watch
-# the download), and runs the launcher under Wine with the stand-in browser runtime, from a
+# The README's run command: shows the launcher's road to a newcomer. It builds what it runs (CMake's
+# target varnholt_run: the local launcher build, its patch, the stand-in runtime and two small
+# tools), starts a local HTTPS patch server offering a newer demo client (served slowly enough to
+# watch the download), and runs the launcher under Wine with the stand-in browser runtime, from a
 # fresh data folder: install of the embedded client, update, splash, then the game window.
 # When Chromium is installed the stand-in is browser-backed: the demo client itself runs live in
 # the game window (VARNHOLT_RUN_SCRIPTED=1 plays the scripted page instead).
@@ -12,7 +13,16 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
-"$root/scripts/build.sh" win
+# The run's launcher requires signed updates: a key made for the run command (once, kept in
+# build/run/signing) is built into it, and the patch server offers the archive with its .sig.
+signing=$root/build/run/signing
+if [ ! -f "$signing/key.pem" ]; then
+    mkdir -p "$signing"
+    python3 "$root/tools/sign_patch.py" keygen "$signing/key.pem" >/dev/null
+fi
+public_key=$(python3 "$root/tools/sign_patch.py" public "$signing/key.pem")
+VARNHOLT_CMAKE_ARGS="${VARNHOLT_CMAKE_ARGS:-} -DVARNHOLT_LOCAL_UPDATE_PUBLIC_KEYS=$public_key" \
+    "$root/scripts/build.sh" win --target varnholt_run
 
 run=$root/build/run
 win=$root/build/win
@@ -61,6 +71,7 @@ mkdir -p "$run/pki" "$run/server/win" "$run/app" "$run/answers" "$run/screenshot
 "${wine_command[@]}" "$win/tests/trust_ca.exe" "Z:$(printf '%s' "$run/pki/ca.der" | sed 's#/#\\#g')" >/dev/null 2>&1
 patch=$(ls "$win/local/patches/"*.zip | head -n 1)
 cp "$patch" "$run/server/win/"
+python3 "$root/tools/sign_patch.py" sign "$signing/key.pem" "$run/server/win/$(basename "$patch")"
 printf '# Varnholt demo patches\n%s\n' "$(basename "$patch")" >"$run/server/win/patches.txt"
 size=$(stat -c %s "$patch")
 cat >"$run/routes.json" <<X
@@ -71,7 +82,8 @@ python3 "$root/tests/harness/https_server.py" --pki "$run/pki" --root "$run/serv
     </dev/null >"$run/server.out" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do grep -q PORT "$run/server.out" 2>/dev/null && break; sleep 0.1; done
-echo "patch server: https://localhost:$port/win/patches.txt offers $(basename "$patch")"
+echo "patch server: https://localhost:$port/win/patches.txt offers $(basename "$patch"), signed ($(basename "$patch").sig)"
+echo "the launcher requires signed updates; its key: $public_key"
 
 cp "$win/local/VarnholtDesktop.exe" "$win/standin/WebView2Loader.dll" "$run/app/"
 user_dir=$(ls -d "$WINEPREFIX"/drive_c/users/*/ | grep -vi '/public/$' | head -n 1)
@@ -140,6 +152,7 @@ if [ -n "${headless:-}" ]; then
 fi
 wait "$launcher" && code=0 || code=$?
 echo "launcher exited with code $code"
+echo "patch server answered: $(python3 -c 'import json,sys; print(" ".join(json.loads(l)["path"] for l in open(sys.argv[1])))' "$run/server.log" 2>/dev/null)"
 echo "--- launcher.log ---"
 cat "$data/launcher.log" 2>/dev/null || echo "(no log)"
 echo "--------------------"

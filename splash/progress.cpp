@@ -4,13 +4,14 @@
 
 void post_progress(const winpatch::ProgressInfo& info) {
     AppState& app = app_state();
-    EnterCriticalSection(&app.splashLock);
-    app.splashTitle = info.title;
-    app.splashStatus = info.status;
-    app.splashDetail = info.detail;
-    app.splashPercent = info.percent;
-    app.splashIndeterminate = info.indeterminate;
-    LeaveCriticalSection(&app.splashLock);
+    {
+        CriticalSectionLock guard(app.splashLock);
+        app.splashTitle = info.title;
+        app.splashStatus = info.status;
+        app.splashDetail = info.detail;
+        app.splashPercent = info.percent;
+        app.splashIndeterminate = info.indeterminate;
+    }
     // Read without the lock: posting to a window the main thread just destroyed fails harmlessly.
     HWND splash = app.splashWindow;
     if (splash != nullptr) {

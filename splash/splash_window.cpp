@@ -42,13 +42,12 @@ void fill(HDC dc, const RECT& rect, COLORREF colour) {
 winpatch::ProgressInfo copy_splash_state() {
     AppState& app = app_state();
     winpatch::ProgressInfo text;
-    EnterCriticalSection(&app.splashLock);
+    CriticalSectionLock guard(app.splashLock);
     text.title = app.splashTitle;
     text.status = app.splashStatus;
     text.detail = app.splashDetail;
     text.percent = app.splashPercent;
     text.indeterminate = app.splashIndeterminate;
-    LeaveCriticalSection(&app.splashLock);
     return text;
 }
 

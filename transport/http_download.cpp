@@ -11,6 +11,7 @@
 #include "transport/http_url.h"
 #include "transport/resumable_download.h"
 #include "transport/winhttp_session.h"
+#include "transport/tls_floor.h"
 
 namespace {
 
@@ -25,19 +26,17 @@ struct InternetTraits {
 };
 using ScopedInternet = ScopedHandle<InternetTraits>;
 
-#ifndef WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3
-#define WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3 0x00002000
-#endif
-
 // TLS 1.0 and 1.1 are never offered. Systems whose WinHTTP predates TLS 1.3 refuse the combined
-// value, so TLS 1.2 alone is the fallback.
-void restrict_protocols(HINTERNET session) {
-    DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
-    if (!WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
-        protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
-        WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
-    }
+// value, so TLS 1.2 alone is the fallback; a session that takes neither is not used.
+bool restrict_protocols(HINTERNET session) {
+    return set_tls_floor([session](uint32_t protocols) {
+        DWORD value = protocols;
+        return WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &value, sizeof value) !=
+               FALSE;
+    });
 }
+
+static_assert(tlsProtocol12 == WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2);
 
 // Digits up to the first non-digit; 0 when the header is absent.
 uint64_t content_length(HINTERNET request, bool& present) {
@@ -154,7 +153,9 @@ bool download(const std::string& url, int32_t resolveConnectTimeoutMs,
     if (!session) {
         return false;
     }
-    restrict_protocols(session.get());
+    if (!restrict_protocols(session.get())) {
+        return false;
+    }
     WinHttpSetTimeouts(session.get(), resolveConnectTimeoutMs, resolveConnectTimeoutMs,
                        sendReceiveTimeoutMs, sendReceiveTimeoutMs);
     ScopedInternet connection(WinHttpConnect(session.get(), parts.host.c_str(), parts.port, 0));

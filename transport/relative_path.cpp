@@ -16,19 +16,29 @@ bool equals_upper(std::string_view text, std::string_view upper) {
 }
 
 // Windows opens a device for these names in every folder, whatever extension follows them
-// ("aux.js" is the AUX device, not a file).
+// ("aux.js" is the AUX device, not a file), and it drops spaces and dots at the end of the name
+// before the extension when it compares ("con .js" and "nul..txt" are devices too). COM and LPT
+// also take the superscript digits of the Latin-1 range (UTF-8 C2 B9, C2 B2, C2 B3).
 bool is_reserved_device_name(std::string_view segment) {
-    const std::string_view stem = segment.substr(0, segment.find('.'));
-    for (std::string_view name : {"CON", "PRN", "AUX", "NUL"}) {
+    std::string_view stem = segment.substr(0, segment.find('.'));
+    while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) {
+        stem.remove_suffix(1);
+    }
+    for (std::string_view name : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
         if (equals_upper(stem, name)) {
             return true;
         }
     }
-    if (stem.size() == 4 && stem[3] >= '1' && stem[3] <= '9') {
-        const std::string_view base = stem.substr(0, 3);
-        return equals_upper(base, "COM") || equals_upper(base, "LPT");
+    if (stem.size() < 4) {
+        return false;
     }
-    return false;
+    const std::string_view base = stem.substr(0, 3);
+    if (!equals_upper(base, "COM") && !equals_upper(base, "LPT")) {
+        return false;
+    }
+    const std::string_view digit = stem.substr(3);
+    return (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') || digit == "\xC2\xB9" ||
+           digit == "\xC2\xB2" || digit == "\xC2\xB3";
 }
 
 bool is_unsafe_segment(std::string_view segment) {

@@ -53,6 +53,36 @@ bool find_end_record(const uint8_t* archive, uint64_t length, EndRecord& record)
     }
 }
 
+// The size of the central directory record at `cursor`, or 0 when it does not fit before the
+// directory's end or lacks its signature.
+uint64_t central_record_size(const uint8_t* archive, const EndRecord& record, uint64_t cursor) {
+    if (cursor + centralHeaderSize > record.directoryEnd) {
+        return 0;
+    }
+    const uint8_t* p = archive + cursor;
+    if (read32(p) != centralHeaderSignature) {
+        return 0;
+    }
+    const uint64_t size = centralHeaderSize + read16(p + 28) + read16(p + 30) + read16(p + 32);
+    return cursor + size > record.directoryEnd ? 0 : size;
+}
+
+// False when the counted records are all well formed but end before the directory's end. Writers
+// of archives with more than 65,535 entries put 0xFFFF in the end record and the real count in
+// ZIP64 records only, so counting alone would take the first 65,535 entries for the whole.
+// Damage inside the records is left to the walk itself, which stops at the damaged one.
+bool counted_records_fill_directory(const uint8_t* archive, const EndRecord& record) {
+    uint64_t cursor = record.directoryOffset;
+    for (uint32_t ordinal = 1; ordinal <= record.entryCount; ++ordinal) {
+        const uint64_t size = central_record_size(archive, record, cursor);
+        if (size == 0) {
+            return true;
+        }
+        cursor += size;
+    }
+    return cursor == record.directoryEnd;
+}
+
 } // namespace
 
 bool walk_zip_directory(const uint8_t* archive, uint64_t length,
@@ -62,25 +92,21 @@ bool walk_zip_directory(const uint8_t* archive, uint64_t length,
     if (!find_end_record(archive, length, record)) {
         return false;
     }
+    if (!counted_records_fill_directory(archive, record)) {
+        return false;
+    }
     if (onDirectory && !onDirectory(record.entryCount)) {
         return false;
     }
     uint64_t cursor = record.directoryOffset;
     std::string normalised;
     for (uint32_t ordinal = 1; ordinal <= record.entryCount; ++ordinal) {
-        if (cursor + centralHeaderSize > record.directoryEnd) {
+        const uint64_t recordSize = central_record_size(archive, record, cursor);
+        if (recordSize == 0) {
             return false;
         }
         const uint8_t* p = archive + cursor;
-        if (read32(p) != centralHeaderSignature) {
-            return false;
-        }
         const uint16_t nameLength = read16(p + 28);
-        const uint64_t recordSize =
-            centralHeaderSize + nameLength + read16(p + 30) + read16(p + 32);
-        if (cursor + recordSize > record.directoryEnd) {
-            return false;
-        }
         ZipEntry entry;
         entry.method = read16(p + 10);
         entry.crc32 = read32(p + 16);

@@ -29,7 +29,9 @@ using ZipVisitor = std::function<ZipVisit(uint32_t ordinal, uint32_t count, cons
 
 // Locates the end record; calls `onDirectory` with the entry count before the first record (it
 // may return false to fail the walk). True when every record was visited (or a visitor stopped
-// the walk) without a bounds failure or a visitor's fail.
+// the walk) without a bounds failure or a visitor's fail. Counted records that end before the
+// end of the directory the end record gives fail the walk before `onDirectory` (the records of
+// an archive with more entries than its end record can count).
 bool walk_zip_directory(const uint8_t* archive, uint64_t length,
                         const std::function<bool(uint32_t count)>& onDirectory,
                         const ZipVisitor& visit);
@@ -38,10 +40,6 @@ bool walk_zip_directory(const uint8_t* archive, uint64_t length,
 // compressedSize bytes inside the archive.
 bool zip_entry_data(const uint8_t* archive, uint64_t length, const ZipEntry& entry,
                     const uint8_t*& data);
-
-// The entry's bytes into `out` (stored: copied, deflated: inflated), then checked against the
-// recorded CRC-32. `out` keeps its capacity between calls, so one buffer serves a whole walk.
-bool read_entry_bytes(const ZipEntry& entry, const uint8_t* data, std::string& out);
 
 // True when the bytes have the CRC-32 the central directory records.
 bool crc_matches(const ZipEntry& entry, const uint8_t* bytes, size_t length);

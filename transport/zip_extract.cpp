@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -92,9 +94,13 @@ public:
         filled_.notify_one();
     }
 
+    // A failed record when the producer gave up (see fail) and nothing is left before it.
     Ready pop() {
         std::unique_lock<std::mutex> lock(mutex_);
-        filled_.wait(lock, [&] { return !queue_.empty(); });
+        filled_.wait(lock, [&] { return !queue_.empty() || failed_; });
+        if (queue_.empty()) {
+            return Ready();
+        }
         Ready ready = std::move(queue_.front());
         queue_.pop_front();
         return ready;
@@ -107,6 +113,16 @@ public:
             held_ -= size;
         }
         room_.notify_one();
+    }
+
+    // Producer: an exception ended its work; what it pushed before is still handed out first.
+    // Allocates nothing, so it cannot throw in turn.
+    void fail() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            failed_ = true;
+        }
+        filled_.notify_one();
     }
 
     void stop() {
@@ -124,6 +140,7 @@ private:
     std::deque<Ready> queue_;
     uint64_t held_ = 0;
     bool stopped_ = false;
+    bool failed_ = false;
 };
 
 // Inflated bytes an entry holds while it waits and while it is written.
@@ -131,10 +148,100 @@ uint64_t held_bytes(const ZipEntry& entry) {
     return entry.isDirectory || entry.method == 0 ? 0 : entry.uncompressedSize;
 }
 
-} // namespace
+Ready prepare_work(const uint8_t* archive, uint64_t length, const Work& item) {
+    if (item.entry.isDirectory) {
+        Ready ready;
+        ready.ok = true;
+        return ready;
+    }
+    return prepare(archive, length, item.entry);
+}
 
-bool extract_zip(const uint8_t* archive, uint64_t length, const std::wstring& destination,
-                 const ProgressFn& onEntry) {
+bool write_work(const Work& item, const Ready& ready) {
+    if (!ready.ok) {
+        return false;
+    }
+    if (item.entry.isDirectory) {
+        return create_directories(item.target);
+    }
+    if (ready.stored != nullptr) {
+        return write_whole_file(item.target, ready.stored, ready.storedLength);
+    }
+    return write_whole_file(item.target, ready.inflated.data(), ready.inflated.size());
+}
+
+// Inflates and writes on the calling thread alone.
+bool write_in_turn(const uint8_t* archive, uint64_t length, const std::vector<Work>& work,
+                   const ProgressFn& onEntry) {
+    for (const Work& item : work) {
+        if (!write_work(item, prepare_work(archive, length, item))) {
+            return false;
+        }
+        if (onEntry) {
+            onEntry(item.ordinal, item.count);
+        }
+    }
+    return true;
+}
+
+// Inflates on a helper thread while the calling thread writes; the calling thread alone when
+// the helper thread cannot be started.
+bool write_overlapped(const uint8_t* archive, uint64_t length, const std::vector<Work>& work,
+                      const ProgressFn& onEntry, ExtractThreads threads) {
+    ReadyQueue queue;
+    std::optional<std::thread> inflater;
+    if (threads == ExtractThreads::helper) {
+        try {
+            inflater.emplace([&] {
+                try {
+                    for (const Work& item : work) {
+                        if (!queue.reserve(held_bytes(item.entry))) {
+                            return;
+                        }
+                        Ready ready = prepare_work(archive, length, item);
+                        const bool ok = ready.ok;
+                        queue.push(std::move(ready));
+                        if (!ok) {
+                            return;
+                        }
+                    }
+                } catch (...) {
+                    queue.fail();
+                }
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    if (!inflater) {
+        return write_in_turn(archive, length, work, onEntry);
+    }
+
+    // Nothing may leave this function while the helper thread runs: it uses the queue and the
+    // work list on this stack.
+    bool written = true;
+    try {
+        for (const Work& item : work) {
+            Ready ready = queue.pop();
+            written = write_work(item, ready);
+            ready.inflated = std::string();
+            queue.release(held_bytes(item.entry));
+            if (!written) {
+                break;
+            }
+            if (onEntry) {
+                onEntry(item.ordinal, item.count);
+            }
+        }
+    } catch (...) {
+        written = false;
+    }
+    queue.stop();
+    inflater->join();
+    return written;
+}
+
+bool extract_listed(const uint8_t* archive, uint64_t length, const std::wstring& destination,
+                    const ProgressFn& onEntry, ExtractThreads threads) {
     // The directory first: a cheap pass with no file access that yields the accepted entries.
     bool reachedDirectory = false;
     std::vector<Work> work;
@@ -156,49 +263,17 @@ bool extract_zip(const uint8_t* archive, uint64_t length, const std::wstring& de
     if (!reachedDirectory || !create_directories(destination)) {
         return false;
     }
+    return write_overlapped(archive, length, work, onEntry, threads) && walked;
+}
 
-    ReadyQueue queue;
-    std::thread inflater([&] {
-        for (const Work& item : work) {
-            if (!queue.reserve(held_bytes(item.entry))) {
-                return;
-            }
-            Ready ready;
-            if (item.entry.isDirectory) {
-                ready.ok = true;
-            } else {
-                ready = prepare(archive, length, item.entry);
-            }
-            const bool ok = ready.ok;
-            queue.push(std::move(ready));
-            if (!ok) {
-                return;
-            }
-        }
-    });
+} // namespace
 
-    bool written = true;
-    for (const Work& item : work) {
-        Ready ready = queue.pop();
-        if (!ready.ok) {
-            written = false;
-        } else if (item.entry.isDirectory) {
-            written = create_directories(item.target);
-        } else if (ready.stored != nullptr) {
-            written = write_whole_file(item.target, ready.stored, ready.storedLength);
-        } else {
-            written = write_whole_file(item.target, ready.inflated.data(), ready.inflated.size());
-        }
-        ready.inflated = std::string();
-        queue.release(held_bytes(item.entry));
-        if (!written) {
-            break;
-        }
-        if (onEntry) {
-            onEntry(item.ordinal, item.count);
-        }
+bool extract_zip(const uint8_t* archive, uint64_t length, const std::wstring& destination,
+                 const ProgressFn& onEntry, ExtractThreads threads) {
+    try {
+        return extract_listed(archive, length, destination, onEntry, threads);
+    } catch (...) {
+        // Out of memory while listing or writing: a failure like any other.
+        return false;
     }
-    queue.stop();
-    inflater.join();
-    return written && walked;
 }

@@ -7,11 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "transport/zip_directory.h"
+
 // Largest uncompressed size a deflated entry (or any entry read into memory) may announce.
 constexpr uint32_t maxInflatedEntryBytes = 0x10000000u;
 
 // Decompresses one raw deflate stream into `out`, presized to the announced length.
 bool inflate_raw(const uint8_t* data, size_t length, uint32_t announcedLength, std::string& out);
+
+// The entry's bytes into `out` (stored: copied, deflated: inflated), then checked against the
+// recorded CRC-32. `out` keeps its capacity between calls, so one buffer serves a whole walk.
+bool read_entry_bytes(const ZipEntry& entry, const uint8_t* data, std::string& out);
 
 // Puts the bytes of the first entry whose normalised name equals `name` into `out`.
 bool read_zip_entry(const uint8_t* archive, uint64_t length, std::string_view name,

@@ -2,15 +2,18 @@
 
 #include <windows.h>
 
+#include "app/app_state.h"
 #include "app/file_util.h"
 #include "app/text_convert.h"
 #include "transport/http_download.h"
 #include "transport/resumable_download.h"
 #include "transport/zip_extract.h"
+#include "updater/client_swap.h"
 #include "updater/patch_list.h"
 #include "updater/progress_callbacks.h"
 #include "updater/progress_text.h"
 #include "updater/server_manifest_files.h"
+#include "updater/signed_update.h"
 
 namespace winpatch {
 
@@ -61,11 +64,14 @@ Fetch download_archive(const PatchEntry& entry, const UpdatePaths& paths,
 
 // The downloaded bytes, staged and completed; false (staging removed) when they are no client.
 bool stage_archive(const PatchEntry& entry, const UpdatePaths& paths, const ServerConfig& config,
-                   const ProgressSink& progress) {
+                   const ProgressSink& progress, const std::atomic<bool>* cancelFlag) {
     std::string bytes;
     const bool read = read_whole_file(paths.download, bytes);
     delete_tree(paths.download);
     if (!read || bytes.size() < 4 || bytes[0] != 'P' || bytes[1] != 'K') {
+        return false;
+    }
+    if (!signed_update_accepted(entry, updatePublicKeys, bytes, cancelFlag)) {
         return false;
     }
     delete_tree(paths.staging);
@@ -78,24 +84,6 @@ bool stage_archive(const PatchEntry& entry, const UpdatePaths& paths, const Serv
     }
     write_staged_metadata(paths.staging, entry.version, config);
     return true;
-}
-
-// Old client aside, staged client in; on failure the old client is put back when it can be.
-bool swap_in(const UpdatePaths& paths, const std::wstring& distDir) {
-    delete_tree(paths.old);
-    if (is_directory(distDir) &&
-        !MoveFileExW(distDir.c_str(), paths.old.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        delete_tree(distDir);
-    }
-    if (MoveFileExW(paths.staging.c_str(), distDir.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        delete_tree(paths.old);
-        return true;
-    }
-    delete_tree(paths.staging);
-    if (!is_directory(distDir) && is_directory(paths.old)) {
-        MoveFileExW(paths.old.c_str(), distDir.c_str(), MOVEFILE_REPLACE_EXISTING);
-    }
-    return false;
 }
 
 void post(const ProgressSink& progress, const ProgressInfo& record) {
@@ -144,11 +132,11 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
         Sleep(failureNoticeMs);
         return false;
     }
-    if (!stage_archive(entry, paths, config, progress)) {
+    if (!stage_archive(entry, paths, config, progress, cancelFlag)) {
         return false;
     }
     post(progress, applying_record(entry.version));
-    if (!swap_in(paths, distDir)) {
+    if (!swap_in_client(paths.staging, distDir, paths.old)) {
         return false;
     }
     config = load_server_config(distDir);

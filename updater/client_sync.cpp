@@ -9,6 +9,7 @@
 #include "app/text_convert.h"
 #include "transport/zip_extract.h"
 #include "updater/bundle_stamp.h"
+#include "updater/client_swap.h"
 #include "updater/server_manifest.h"
 #include "updater/server_manifest_files.h"
 #include "updater/sync_decision.h"
@@ -88,17 +89,7 @@ void install(const uint8_t* archive, uint64_t length, const std::wstring& dataRo
 
     // The installed client is renamed aside rather than deleted in place: a process killed
     // half-way through a delete would leave a partial client that can still look complete.
-    const std::wstring oldDir = join_path(dataRoot, L"\\dist_old");
-    delete_tree(oldDir);
-    if (is_directory(distDir) &&
-        !MoveFileExW(distDir.c_str(), oldDir.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        delete_tree(distDir);
-    }
-    if (!MoveFileExW(staging.c_str(), distDir.c_str(), MOVEFILE_REPLACE_EXISTING) &&
-        !is_directory(distDir) && is_directory(oldDir)) {
-        MoveFileExW(oldDir.c_str(), distDir.c_str(), MOVEFILE_REPLACE_EXISTING);
-    }
-    delete_tree(oldDir);
+    swap_in_client(staging, distDir, join_path(dataRoot, L"\\dist_old"));
 }
 
 } // namespace

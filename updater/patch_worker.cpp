@@ -52,10 +52,7 @@ bool shutdown_requested(const AppState& app) {
     return app.shutdownRequested.load(std::memory_order_relaxed);
 }
 
-} // namespace
-
-DWORD WINAPI patch_worker_proc(LPVOID) {
-    AppState& app = app_state();
+void prepare_client(AppState& app, winpatch::ServerConfig& config) {
     EmbeddedArchive archive;
     if (!find_embedded_archive(app.instance, archive)) {
         log_line("patch_worker: IDR_DIST_ZIP missing!");
@@ -72,17 +69,39 @@ DWORD WINAPI patch_worker_proc(LPVOID) {
                  flag_text(is_regular_file(join_path(app.distDir, L"\\.bundled_stamp"))));
     }
 
-    winpatch::ServerConfig config = winpatch::default_server_config();
     const winpatch::ProgressSink sink = winpatch::progress_sink;
     const bool updated = winpatch::run_auto_patch(app.dataRoot, app.distDir,
                                                   &app.shutdownRequested, sink, config);
     log_line(std::string("patch_worker: auto_patch=") + (updated ? "updated" : "noop") +
              " version=" + decimal(winpatch::read_client_version(app.distDir, 0)) +
              " host=" + config.server_host + " realm=" + config.realm);
+}
+
+} // namespace
+
+// An exception escaping a thread procedure ends the process. One thrown while the client is
+// prepared (out of memory, say) ends that work like any failure of it: the installed client is
+// used, with the settings of its own server.json.
+DWORD WINAPI patch_worker_proc(LPVOID) {
+    AppState& app = app_state();
+    winpatch::ServerConfig config;
+    bool configured = true;
+    try {
+        config = winpatch::default_server_config();
+        prepare_client(app, config);
+    } catch (...) {
+        try {
+            config = winpatch::load_server_config(app.distDir);
+        } catch (...) {
+            configured = false; // the built-in host and realm stay
+        }
+    }
 
     if (!shutdown_requested(app)) {
-        app.serverHost = config.server_host;
-        app.realm = config.realm;
+        if (configured) {
+            app.serverHost.swap(config.server_host);
+            app.realm.swap(config.realm);
+        }
         HWND splash = app.splashWindow;
         if (splash != nullptr) {
             PostMessageW(splash, WM_APP_WORKER_DONE, 0, 0);

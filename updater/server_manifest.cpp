@@ -1,7 +1,6 @@
 #include "updater/server_manifest.h"
 
-#include <cstdio>
-
+#include "app/json_string.h"
 #include "app/text_util.h"
 
 namespace winpatch {
@@ -108,26 +107,8 @@ bool leading_number(std::string_view text, int32_t& value) {
 std::string version_file_text(int32_t version) { return decimal(version) + "\n"; }
 
 std::string json_quoted(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (byte < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-                out += escape;
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
+    std::string out;
+    append_json_string(out, text);
     return out;
 }
 

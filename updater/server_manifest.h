@@ -31,7 +31,7 @@ bool leading_number(std::string_view text, int32_t& value);
 // The version as this program writes it: signed decimal and one LF.
 std::string version_file_text(int32_t version);
 
-// `text` as a JSON string literal, quotes included, with the escapes JSON requires.
+// `text` as a JSON string literal, quotes included, written by append_json_string.
 std::string json_quoted(std::string_view text);
 
 // The staged server.json with a "patch_url" member added before its last "}". False when nothing

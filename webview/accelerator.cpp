@@ -1,12 +1,13 @@
 #include "app/app_state.h"
 #include "app/shortcuts.h"
+#include "webview/callback_failure.h"
 #include "webview/handlers.h"
 #include "webview/webview2.h"
 
 // Key presses while the web view has the focus. The key is marked handled before the action runs,
 // so the page never sees a launcher shortcut even when the action re-enters the runtime.
 HRESULT STDMETHODCALLTYPE AcceleratorHandler::Invoke(ICoreWebView2Controller*,
-                                                     ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+                                                     ICoreWebView2AcceleratorKeyPressedEventArgs* args) try {
     if (args == nullptr) {
         return S_OK;
     }
@@ -26,4 +27,6 @@ HRESULT STDMETHODCALLTYPE AcceleratorHandler::Invoke(ICoreWebView2Controller*,
     args->put_Handled(TRUE);
     perform_shortcut(shortcut, app_state().mainWindow);
     return S_OK;
+} catch (...) {
+    return callback_failure();
 }

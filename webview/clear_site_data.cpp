@@ -8,6 +8,7 @@
 #include "app/scoped_handle.h"
 #include "app/text_util.h"
 #include "mainwindow/commands.h"
+#include "webview/callback_failure.h"
 #include "webview/clear_cache_script.h"
 #include "webview/handlers.h"
 #include "webview/reset_site_data_script.h"
@@ -41,18 +42,14 @@ struct ProfileChain {
 };
 
 void find_profile(ICoreWebView2* webview, ProfileChain& chain) {
-    if (FAILED(webview->QueryInterface(IID_ICoreWebView2_13,
-                                       reinterpret_cast<void**>(chain.webview13.put()))) ||
-        !chain.webview13) {
+    chain.webview13 = query<ICoreWebView2_13>(webview, IID_ICoreWebView2_13);
+    if (!chain.webview13) {
         return;
     }
     if (FAILED(chain.webview13->get_Profile(chain.profile.put())) || !chain.profile) {
         return;
     }
-    if (FAILED(chain.profile->QueryInterface(IID_ICoreWebView2Profile2,
-                                             reinterpret_cast<void**>(chain.profile2.put())))) {
-        chain.profile2.reset();
-    }
+    chain.profile2 = query<ICoreWebView2Profile2>(chain.profile.get(), IID_ICoreWebView2Profile2);
 }
 
 } // namespace
@@ -92,10 +89,12 @@ void clear_site_data(HWND window, bool resetAll) {
     }
 }
 
-HRESULT STDMETHODCALLTYPE ClearBrowsingDataCompletedHandler::Invoke(HRESULT errorCode) {
+HRESULT STDMETHODCALLTYPE ClearBrowsingDataCompletedHandler::Invoke(HRESULT errorCode) try {
     app_state().clearInProgress = false;
     log_line(std::string("browser: ClearBrowsingData done reset_all=") + flag_text(resetAll) +
              " hr=" + decimal(errorCode));
     reload_client();
     return S_OK;
+} catch (...) {
+    return callback_failure();
 }

@@ -3,10 +3,14 @@
 
 #include "app/app_state.h"
 #include "app/launcher_log.h"
+#include "app/scoped_handle.h"
+#include "app/shortcut_gate.h"
 #include "app/text_convert.h"
 #include "app/text_util.h"
 #include "mainwindow/commands.h"
 #include "mainwindow/fullscreen.h"
+#include "mainwindow/window_refresh.h"
+#include "webview/callback_failure.h"
 #include "webview/diagnostic_script.h"
 #include "webview/handlers.h"
 #include "webview/origin.h"
@@ -18,18 +22,16 @@ namespace {
 constexpr COREWEBVIEW2_COLOR backgroundColor{255, 11, 16, 24};
 
 void set_background(ICoreWebView2Controller* controller) {
-    ICoreWebView2Controller2* controller2 = nullptr;
-    if (SUCCEEDED(controller->QueryInterface(IID_ICoreWebView2Controller2,
-                                             reinterpret_cast<void**>(&controller2))) &&
-        controller2 != nullptr) {
+    if (auto controller2 =
+            query<ICoreWebView2Controller2>(controller, IID_ICoreWebView2Controller2)) {
         controller2->put_DefaultBackgroundColor(backgroundColor);
-        controller2->Release();
     }
 }
 
 void apply_settings(ICoreWebView2* webview) {
-    ICoreWebView2Settings* settings = nullptr;
-    if (FAILED(webview->get_Settings(&settings)) || settings == nullptr) {
+    ComPtr<ICoreWebView2Settings> settings;
+    if (FAILED(webview->get_Settings(settings.put())) || !settings) {
+        settings.detach();
         return;
     }
     settings->put_IsScriptEnabled(TRUE);
@@ -37,15 +39,11 @@ void apply_settings(ICoreWebView2* webview) {
     settings->put_AreDefaultContextMenusEnabled(FALSE);
     settings->put_IsStatusBarEnabled(FALSE);
     settings->put_IsZoomControlEnabled(FALSE);
-    ICoreWebView2Settings3* settings3 = nullptr;
-    if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings3,
-                                           reinterpret_cast<void**>(&settings3))) &&
-        settings3 != nullptr) {
+    if (auto settings3 =
+            query<ICoreWebView2Settings3>(settings.get(), IID_ICoreWebView2Settings3)) {
         // Ctrl+R, F5 and the like would bypass the launcher's own reload and shortcuts.
         settings3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
-        settings3->Release();
     }
-    settings->Release();
 }
 
 // Hands a new handler to one registration call and drops the creator's reference.
@@ -105,7 +103,10 @@ void hand_over_from_splash(AppState& app) {
     }
     ShowWindow(app.mainWindow, SW_SHOW);
     UpdateWindow(app.mainWindow);
-    if (app.startFullscreen && app.mainWindow != nullptr && !app.isFullscreen) {
+    // A fullscreen key pressed while the splash showed toggles the state the window starts in.
+    shortcut_gate().open();
+    const bool fullscreen = app.startFullscreen != shortcut_gate().fullscreen_toggled();
+    if (fullscreen && app.mainWindow != nullptr && !app.isFullscreen) {
         set_fullscreen(app.mainWindow, true);
     }
 }
@@ -113,7 +114,7 @@ void hand_over_from_splash(AppState& app) {
 } // namespace
 
 HRESULT STDMETHODCALLTYPE ControllerCompletedHandler::Invoke(HRESULT errorCode,
-                                                             ICoreWebView2Controller* result) {
+                                                             ICoreWebView2Controller* result) try {
     AppState& app = app_state();
     if (FAILED(errorCode) || result == nullptr) {
         log_line("webview2: ControllerCompletedHandler failed hr=" + decimal(errorCode));
@@ -135,4 +136,8 @@ HRESULT STDMETHODCALLTYPE ControllerCompletedHandler::Invoke(HRESULT errorCode,
 
     hand_over_from_splash(app);
     return S_OK;
+} catch (...) {
+    // The game view will never come: end as a failed controller does.
+    PostQuitMessage(1);
+    return callback_failure();
 }

@@ -9,8 +9,10 @@
 #include "app/app_state.h"
 #include "app/file_util.h"
 #include "app/launcher_log.h"
+#include "app/module_export.h"
 #include "app/text_convert.h"
 #include "app/text_util.h"
+#include "webview/callback_failure.h"
 #include "webview/handlers.h"
 #include "webview/webview2.h"
 
@@ -89,9 +91,8 @@ void start_webview_environment() {
         return;
     }
     app.loaderModule = module;
-    // Through void* because MinGW warns about casting FARPROC to an unrelated function type.
-    app.createEnvironment = reinterpret_cast<CreateEnvironmentFn>(reinterpret_cast<void*>(
-        GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions")));
+    app.createEnvironment =
+        module_export<CreateEnvironmentFn>(module, "CreateCoreWebView2EnvironmentWithOptions");
     if (app.createEnvironment == nullptr) {
         fail_loader();
         return;
@@ -121,7 +122,7 @@ void start_webview_environment() {
 }
 
 HRESULT STDMETHODCALLTYPE EnvCompletedHandler::Invoke(HRESULT errorCode,
-                                                      ICoreWebView2Environment* result) {
+                                                      ICoreWebView2Environment* result) try {
     if (FAILED(errorCode) || result == nullptr) {
         return show_runtime_start_error(errorCode);
     }
@@ -140,6 +141,10 @@ HRESULT STDMETHODCALLTYPE EnvCompletedHandler::Invoke(HRESULT errorCode,
         PostQuitMessage(1);
     }
     return S_OK;
+} catch (...) {
+    // The controller will never come: end as a failed creation does.
+    PostQuitMessage(1);
+    return callback_failure();
 }
 
 HRESULT show_runtime_start_error(HRESULT errorCode) {
@@ -150,7 +155,8 @@ HRESULT show_runtime_start_error(HRESULT errorCode) {
              L"Open the official WebView2 download page?\n"
              L"(Windows 10/11: Evergreen Installer \u00B7 Windows 7/8.1: WebView2 v109)",
              static_cast<unsigned long>(errorCode));
-    HWND owner = app.splashWindow != nullptr ? app.splashWindow : app.mainWindow;
+    const HWND splash = app.splashWindow;
+    HWND owner = splash != nullptr ? splash : app.mainWindow;
     if (MessageBoxW(owner, text, caption, MB_ICONWARNING | MB_YESNO) == IDYES) {
         open_download_page();
     }

@@ -1,13 +1,15 @@
+#include <memory>
 #include <string>
 
 #include "app/launcher_log.h"
 #include "app/text_convert.h"
+#include "webview/callback_failure.h"
 #include "webview/handlers.h"
 #include "webview/webview2.h"
 
 // The diagnostic script posts plain strings; anything posted as JSON is not ours and is dropped.
 HRESULT STDMETHODCALLTYPE WebMessageHandler::Invoke(ICoreWebView2*,
-                                                    ICoreWebView2WebMessageReceivedEventArgs* args) {
+                                                    ICoreWebView2WebMessageReceivedEventArgs* args) try {
     if (args == nullptr) {
         return S_OK;
     }
@@ -15,7 +17,9 @@ HRESULT STDMETHODCALLTYPE WebMessageHandler::Invoke(ICoreWebView2*,
     if (FAILED(args->TryGetWebMessageAsString(&text)) || text == nullptr) {
         return S_OK;
     }
+    const std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> owned(text, CoTaskMemFree);
     log_line("js: " + wide_to_utf8(text));
-    CoTaskMemFree(text);
     return S_OK;
+} catch (...) {
+    return callback_failure();
 }

@@ -17,15 +17,13 @@ class LogTest : public testing::Test {
 protected:
     void SetUp() override {
         AppState& app = app_state();
-        InitializeCriticalSection(&app.logLock);
-        app.logLockReady = true;
+        app.logLock.initialize();
         app.logPath = tmp.path() + L"\\launcher.log";
     }
     void TearDown() override {
         AppState& app = app_state();
         app.logPath.clear();
-        app.logLockReady = false;
-        DeleteCriticalSection(&app.logLock);
+        app.logLock.destroy();
     }
     std::string log() { return read_file_or(app_state().logPath); }
     TempFolder tmp;

@@ -5,6 +5,7 @@ settings read at start, and the exit code given to the message loop's quit messa
 The launcher runs from a private folder with the stand-in WebView2Loader.dll beside it, so that
 its road reaches the game view and waits there for the quit message the test posts."""
 import shutil
+import subprocess
 import sys
 import unittest
 from pathlib import Path
@@ -69,6 +70,32 @@ class Startup(unittest.TestCase):
         messages = self.launch()
         self.assertTrue(messages[0].startswith("startup: dataRoot="))
         self.assertNotIn("old run", wh.read_log())
+
+    def test_a_splash_that_cannot_be_created_ends_the_launcher_with_one(self):
+        """A system-wide CBT hook refuses the splash window to a launcher copy of a name of its
+        own; the worker is never started, so nothing but the log is written."""
+        _, exe = wh.private_launcher("no-splash", EXE, STANDIN, exe_name="VarnholtNoSplash.exe")
+        refuse = Path(POST_QUIT).parent / "refuse_window.exe"
+        hook = subprocess.Popen([str(wh.WINE_RUN), str(refuse)], env=wh.environment(),
+                                stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        try:
+            self.assertEqual(hook.stdout.readline().strip(), b"hooked")
+            proc = wh.start(exe, cwd=str(exe.parent))
+            try:
+                self.assertEqual(proc.wait(30), 1)
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+        finally:
+            hook.stdin.close()
+            hook.wait(30)
+            hook.stdout.close()
+        messages = wh.log_messages()
+        self.assertEqual(len(messages), 2, messages)
+        self.assertEqual(messages[0], self.startup_line(0, 0, 0, 0))
+        self.assertRegex(messages[1], r"^startup: create_splash failed err=\d+$")
+        self.assertEqual(wh.entry_names(wh.data_root()), ["launcher.log"])
 
 
 if __name__ == "__main__":

@@ -94,6 +94,21 @@ def make_prefix(tools):
         raise RuntimeError("trust_ca.exe failed with %d" % trusted.returncode)
 
 
+def restart_prefix(tools, work_area):
+    """Starts the prefix's server and its system processes again with `work_area` (x, y, width,
+    height) set on the display, or with none: Wine's desktop process takes the work area from
+    the display only when it starts. Only tests holding the display lock may do this, and they
+    set it back before they end."""
+    stop_prefix()
+    wh.set_root_work_area(work_area)
+    subprocess.Popen(["setsid", "wineserver", "-p60"], env=_wine_env(), stdin=subprocess.DEVNULL,
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).wait(30)
+    # As in make_prefix: the first program starts the system processes with no pipe open.
+    subprocess.run([str(wh.WINE_RUN), str(Path(tools) / "window_tool.exe"), "info", "none"],
+                   env=_wine_env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=120)
+
+
 def stop_prefix():
     subprocess.run(["wineserver", "-k"], env=_wine_env(), stdin=subprocess.DEVNULL,
                    capture_output=True, timeout=60)

@@ -7,10 +7,16 @@ Every start checks the whole log in order with its exact texts, the client folde
 lies in the data folder, the stand-in's transcript and the answers it received, and the exit code.
 Screenshots of the splash while downloading and of the main window are kept as artefacts.
 
-Usage: road_test.py --exe EXE --port N --standin DIR --tools DIR --embedded ZIP"""
+The same road with a launcher that requires signed updates (--signed-exe), whose keys are in the
+--signing folder: a signed update applied, and every kind of unsigned or wrongly signed archive
+refused with the installed client running.
+
+Usage: road_test.py --exe EXE --port N --standin DIR --tools DIR --embedded ZIP
+                    --signed-exe EXE --signing DIR"""
 import argparse
 import json
 import shutil
+import subprocess
 import sys
 import time
 import unittest
@@ -19,6 +25,7 @@ from pathlib import Path
 
 import road_fixture as rf
 from road_fixture import MAIN_CLASS, SPLASH_CLASS, Launch, Route, wh
+from road_guards import Guards
 
 ARGS = None
 SPLASH_RECT = (410, 300, 460, 200)           # centred on the 1280 x 800 display at 96 dpi
@@ -106,7 +113,7 @@ def in_order(lines, wanted):
     return found
 
 
-class Road(unittest.TestCase):
+class Road(Guards, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         # The placements and pixels below are those of the harness display.
@@ -180,12 +187,22 @@ class Road(unittest.TestCase):
 
     # Starts -------------------------------------------------------------------------------------
 
-    def launch(self, args=(), what=None):
+    def launch(self, args=(), what=None, exe=None):
         self.runs += 1
         name = "%s/%d-%s" % (self.name, self.runs, what or "run")
-        run = Launch(ARGS.exe, ARGS.standin, ARGS.tools, name, scenario(), args)
+        run = Launch(exe or ARGS.exe, ARGS.standin, ARGS.tools, name, scenario(), args)
         self.addCleanup(run.kill)
         return run.start()
+
+    def launch_downloading(self, what):
+        """Starts the launcher and waits until a tenth of 1004's download is on disk."""
+        total = self.v1004.stat().st_size
+        download = self.data / "patch_download.zip"
+        run = self.launch(what=what)
+        wh.wait_for(lambda: (run.check_running(), download.exists()
+                             and download.stat().st_size > total // 10)[1], 60,
+                    what="the download under way")
+        return run
 
     def play_and_close(self, run, expected, screenshot=None, drag=None, settled=None):
         """Waits for the game view and the scenario's end, drags the window by its title strip
@@ -345,6 +362,7 @@ class Road(unittest.TestCase):
         self.assertEqual(len(self.asked("/win/patches.txt")), 1)
         self.assertRegex(self.asked("/win/patches.txt")[0]["query"], r"^_t=\d+$")
         self.assertEqual(len(self.asked("/win/1004.zip")), 1)
+        self.assertEqual(self.asked("/win/1004.zip.sig"), [])
 
         # The second start keeps the updated client, finds nothing newer and opens the window
         # where the first one was closed.
@@ -446,10 +464,7 @@ class Road(unittest.TestCase):
         self.serve("1004.zip\n", [self.v1004], rate=200000)
         total = self.v1004.stat().st_size
         download = self.data / "patch_download.zip"
-        run = self.launch(what="closed")
-        wh.wait_for(lambda: (run.check_running(), download.exists()
-                             and download.stat().st_size > total // 10)[1], 60,
-                    what="the download under way")
+        run = self.launch_downloading("closed")
         closed = time.monotonic()
         self.assertTrue(run.close(SPLASH_CLASS))
         self.assertEqual(run.wait(20), 0)
@@ -467,6 +482,93 @@ class Road(unittest.TestCase):
             part = download.read_bytes()
             self.assertLess(len(part), total)
             self.assertEqual(part, self.v1004.read_bytes()[:len(part)])
+
+    def test_shortcuts_while_the_splash_shows(self):
+        """F11, Ctrl+M and Ctrl+Shift+R typed into the splash during a slow download show
+        nothing early: the main window comes only after the splash, fullscreen (the F11 is
+        remembered for the hand-over), while mute and reload were dropped (the whole log)."""
+        self.serve("1003.zip\n1004.zip\n", [self.v1004], rate=300000)
+        total = self.v1004.stat().st_size
+        download = self.data / "patch_download.zip"
+        run = self.launch_downloading("keys")
+        splash = wh.find_windows("Varnholt 6173")
+        self.assertEqual(len(splash), 1, "one X window of the launcher while it downloads")
+        wh.focus_window(splash[0])
+        for keys in ("F11", "ctrl+m", "ctrl+shift+r"):
+            wh.xdotool("key", keys)
+        time.sleep(0.5)
+        self.assertLess(download.stat().st_size, total, "the download ended before the keys")
+        self.assertEqual(run.window(SPLASH_CLASS), (True, *SPLASH_RECT, "Varnholt 6173"))
+        self.assertIsNone(run.window(MAIN_CLASS))
+
+        # Until the hand-over, the main window (once it exists) stays hidden behind the splash.
+        # The main window is asked first: a splash seen after a shown main window outlived it.
+        seen = []
+
+        def shown():
+            run.check_running()
+            main_now = run.window(MAIN_CLASS)
+            splash_now = run.window(SPLASH_CLASS)
+            seen.append((splash_now is not None, bool(main_now and main_now[0])))
+            return main_now if main_now and main_now[0] else None
+        wh.wait_for(shown, 60, interval=0.05, what="the main window")
+        self.assertNotIn((True, True), seen)
+        self.assertIn((True, False), seen)
+
+        title = "Varnholt 6173  \u00b7  [F11 Windowed]"
+        settled = (True, 0, 0, 1280, 800, title)
+        shown = self.play_and_close(run, expected_log(1003, 1, "updated", 1004, "Nordmark"),
+                                    screenshot="keys-main-window", settled=settled)
+        self.assertEqual(shown, settled)
+        self.assert_data(rf.archive_files(self.v1004))
+        lines = self.check_transcript(run)
+        self.assertNotIn("WebView.Reload", lines)
+        self.assertEqual([l for l in lines if l.startswith("WebView.put_IsMuted")],
+                         ["WebView.put_IsMuted 0"])
+        bounds = [l for l in lines if l.startswith("Controller.put_Bounds")]
+        self.assertEqual(bounds[-1], "Controller.put_Bounds left=0 top=0 right=1280 bottom=800")
+        # Closed in fullscreen: the placement it was created with, before the hand-over.
+        self.assertEqual((self.data / "window.ini").read_bytes().decode(),
+                         WINDOW_INI % (1, 20, 40))
+
+    def test_the_window_reopens_where_it_was_left_below_a_bar(self):
+        """With a bar across the top of the screen (the work area starts at y 40), the window
+        closed after a drag opens again exactly there, start after start, and after a close
+        while maximized too."""
+        self.serve("1004.zip\n")
+        self.install(self.v1004)
+        expected = expected_log(1004, 0, "noop", 1004, "Nordmark")
+        rf.restart_prefix(ARGS.tools, (0, 40, 1280, 760))
+        try:
+            first = self.play_and_close(self.launch(what="first"), expected, drag=(40, 30))
+            # Centred in the 1280 x 760 work area: 1240 x 720 at (20, 60).
+            self.assertEqual(first[1:5], (20, 60, 1240, 720))
+            self.assertEqual((self.data / "window.ini").read_bytes().decode(),
+                             WINDOW_INI % (0, 60, 90))
+            for start in ("second", "third"):
+                with self.subTest(start):
+                    shown = self.play_and_close(self.launch(what=start), expected)
+                    self.assertEqual(shown[1:5], (60, 90, 1240, 720))
+                    self.assertEqual((self.data / "window.ini").read_bytes().decode(),
+                                     WINDOW_INI % (0, 60, 90))
+            # Closed maximized: the restored rectangle is saved, from the space learned when the
+            # window was created, and the next start opens restored at the same place.
+            run = self.launch(what="maximized")
+            run.wait_main_shown()
+            self.assertTrue(run.tool("post", MAIN_CLASS, "0x0112", "0xF030").returncode == 0)
+            wh.wait_for(lambda: run.window(MAIN_CLASS)[3] > 1240, 20, interval=0.1,
+                        what="the window maximized")
+            wh.wait_for(lambda: "scenario done" in run.transcript_lines(), 60,
+                        what="the end of the scenario")
+            self.assertTrue(run.close(MAIN_CLASS))
+            self.assertEqual(run.wait(30), 0)
+            self.assertEqual((self.data / "window.ini").read_bytes().decode(),
+                             (WINDOW_INI % (0, 60, 90)).replace("Maximized=0", "Maximized=1"))
+            shown = self.play_and_close(self.launch(what="after-maximized"), expected)
+            self.assertEqual(shown[1:5], (60, 90, 1240, 720))
+            self.assert_data(rf.archive_files(self.v1004))
+        finally:
+            rf.restart_prefix(ARGS.tools, None)
 
     def test_options_through_the_road(self):
         cases = [
@@ -509,6 +611,68 @@ class Road(unittest.TestCase):
                 self.assertEqual((self.data / "window.ini").read_bytes().decode(),
                                  (settings or "") + WINDOW_INI % (fullscreen, 20, 40))
 
+    def test_signed_updates(self):
+        """The launcher that requires signatures: an archive signed with the second of its two
+        keys is installed; a missing signature, one made with a key it does not trust, the
+        signature of the older 1004 served for 1006, the signed 1004 itself renamed to 1006, a
+        signature file that is not base64 and one far too large each leave the embedded client
+        installed, whole and served, with one log line."""
+        work = self.base / "signing"
+        shutil.rmtree(work, ignore_errors=True)
+        work.mkdir()
+        untrusted = work / "untrusted.pem"
+        sign(["keygen", untrusted])
+
+        def signature(key, archive):
+            out = work / ("%s-%s.sig" % (archive.stem, key.stem))
+            sign(["sign", key, archive, "--out", out])
+            return out.read_bytes()
+        trusted = ARGS.signing / "key2.pem"
+        newer, older = self.v1006, self.v1004
+        renamed = work / "1006.zip"
+        shutil.copyfile(older, renamed)
+        cases = [
+            # what, archive served as 1006.zip, its .sig (None: 404), refusal logged
+            ("signed", newer, signature(trusted, newer), None),
+            ("no-signature", newer, None, "signature missing name=1006.zip"),
+            ("untrusted-key", newer, signature(untrusted, newer), "signature wrong name=1006.zip"),
+            ("older-signature", newer, signature(trusted, older), "signature wrong name=1006.zip"),
+            ("renamed-older-archive", renamed, signature(trusted, older),
+             "version mismatch name=1006.zip archive_version=1004"),
+            ("not-base64", newer, b"-" + signature(trusted, newer)[1:],
+             "signature malformed name=1006.zip"),
+            # More than a signature's worth, without a length to announce it: the transfer stops.
+            ("oversized", newer, Route(body=rf.incompressible(200000, 7), content_length=False),
+             "signature malformed name=1006.zip"),
+        ]
+        for what, archive, sig, refusal in cases:
+            with self.subTest(what):
+                shutil.rmtree(self.data, ignore_errors=True)
+                routes = {"/win/1006.zip": Route(body=archive.read_bytes())}
+                if sig is not None:
+                    routes["/win/1006.zip.sig"] = sig if isinstance(sig, Route) else Route(body=sig)
+                self.serve("1004.zip\n1006.zip\n", routes=routes)
+                run = self.launch(what=what, exe=ARGS.signed_exe)
+                if refusal is None:
+                    self.play_and_close(run, expected_log(1003, 1, "updated", 1006, "Westmark"))
+                    self.assert_data(rf.archive_files(newer))
+                    self.assertEqual((self.data / "dist" / "version.txt").read_bytes(), b"1006\n")
+                    self.check_served(run, realm="Westmark")
+                else:
+                    expected = expected_log(1003, 1, "noop", 1003)
+                    expected.insert(3, "patch_worker: " + refusal)
+                    self.play_and_close(run, expected)
+                    self.assert_data(self.embedded_install)
+                    self.check_served(run)
+                self.check_transcript(run)
+                self.assertEqual(len(self.asked("/win/1006.zip")), 1)
+                self.assertEqual(len(self.asked("/win/1006.zip.sig")), 2 if sig is None else 1)
+
+
+def sign(args):
+    subprocess.run([sys.executable, str(rf.SOURCE / "tools" / "sign_patch.py"), *map(str, args)],
+                   check=True, capture_output=True)
+
 
 def main():
     global ARGS
@@ -518,6 +682,8 @@ def main():
     parser.add_argument("--standin", type=Path, required=True)
     parser.add_argument("--tools", type=Path, required=True)
     parser.add_argument("--embedded", type=Path, required=True)
+    parser.add_argument("--signed-exe", type=Path, required=True)
+    parser.add_argument("--signing", type=Path, required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], "-v", *rest])
 

@@ -12,11 +12,12 @@ Library use:
 
 Each route answers GET for one path (the query string is not part of the match) with a status,
 a body, extra headers, and optionally: no Content-Length, a connection closed after some bytes,
-a throttled body (bytes per second), a delay before the answer, or answers to range requests
-("ranges": "honour" answers "Range: bytes=N-" with a 206 when If-Range is absent or matches the
-route's ETag or Last-Modified header and with the whole body otherwise, "wrong_offset" answers
-it with a 206 that starts at N/2). Every request's entry gets "status" and "sent" (body bytes
-written to the connection) once its answer is done. Paths without a route are
+a throttled body (bytes per second), a body that falls silent part-way, a delay before the
+answer, or answers to range requests ("ranges": "honour" answers "Range: bytes=N-" with a 206
+when If-Range is absent or matches the route's ETag or Last-Modified header and with the whole
+body otherwise, "wrong_offset" answers it with a 206 that starts at N/2). Every request's entry
+gets "status" and "sent" (body bytes written to the connection) once its answer is done (a
+stalled answer never ends). Paths without a route are
 served from `root` when given, else answered 404. Certificates come from the harness's PKI folder
 (build/win/harness/pki): "server", "expired", "wronghost", "selfsigned", "untrusted".
 
@@ -63,6 +64,8 @@ class Route:
     content_length: bool = True      # send a Content-Length header
     declared_length: int = None      # announce this length instead of the body's
     close_after: int = None          # send only this many body bytes, then drop the connection
+    stall_after: int = None          # send only this many body bytes, then fall silent (the
+                                     # connection stays open) until the server stops
     rate: int = None                 # bytes per second for the body
     delay: float = 0.0               # seconds before the status line
     echo: bool = False               # body: the request path and query, then its headers
@@ -128,6 +131,12 @@ class _Handler(BaseHTTPRequestHandler):
         if route.close_after is not None:
             body = body[:route.close_after]
             self.close_connection = True
+        if route.stall_after is not None:
+            self._send_body(body[:route.stall_after], route.rate)
+            self.wfile.flush()
+            server.owner.stopping.wait()
+            self.close_connection = True
+            return
         sent = self._send_body(body, route.rate)
         server.owner._answered(entry, status, sent)
         if route.close_after is not None:
@@ -171,6 +180,7 @@ class HttpsServer:
         self._log_file = log_file
         self._httpd = None
         self._thread = None
+        self.stopping = threading.Event()
 
     def _record(self, entry):
         with self._lock:
@@ -222,6 +232,7 @@ class HttpsServer:
         return self
 
     def stop(self):
+        self.stopping.set()
         if self._httpd is not None:
             self._httpd.shutdown()
             self._httpd.server_close()

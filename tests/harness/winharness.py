@@ -67,6 +67,16 @@ def start(program, args=(), extra_env=None, cwd=None):
                             stderr=subprocess.DEVNULL)
 
 
+def wait_or_kill(proc, timeout):
+    """The exit code of a started program; one still running after timeout seconds is killed
+    (and the wait's TimeoutExpired goes on to the caller)."""
+    try:
+        return proc.wait(timeout)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+
+
 def run(program, args=(), extra_env=None, timeout=60):
     """Runs a Windows program under Wine to its end; returns the CompletedProcess.
 
@@ -221,6 +231,43 @@ def screenshot(name, window_id=None):
 
 def xdotool(*args):
     return subprocess.run(["xdotool", *args], env=environment(), capture_output=True, text=True)
+
+
+def set_root_work_area(area):
+    """Sets _NET_WORKAREA on the harness display's root window to (x, y, width, height), as a
+    window manager with a panel does, or removes it for None. Wine's desktop process reads it
+    once, when it starts, for the primary monitor's work area. libX11 through ctypes, so that no
+    X utility package is needed."""
+    import ctypes
+    import ctypes.util
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                    ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                    ctypes.c_void_p, ctypes.c_int]
+    x11.XDeleteProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(environment()["DISPLAY"].encode())
+    if not display:
+        raise RuntimeError("cannot open the harness display")
+    try:
+        root = x11.XDefaultRootWindow(display)
+        atom = x11.XInternAtom(display, b"_NET_WORKAREA", 0)
+        if area is None:
+            x11.XDeleteProperty(display, root, atom)
+        else:
+            # Format 32 is passed as C longs; 6 is XA_CARDINAL, 0 PropModeReplace.
+            values = (ctypes.c_long * 4)(*area)
+            x11.XChangeProperty(display, root, atom, 6, 32, 0, values, 4)
+        x11.XSync(display, 0)
+    finally:
+        x11.XCloseDisplay(display)
 
 
 def find_windows(title, pid=None, timeout=10.0):

@@ -336,6 +336,38 @@ class MainWindowExe(unittest.TestCase):
         self.assertEqual(run.key_text("Window", "Width"), str(state["window"][2] - state["window"][0]))
         self.assertIn("Controller.Close", run.lines())
 
+    def test_a_double_click_on_the_icon_closes_the_window(self):
+        """Real clicks through X: the first opens the modal window menu, so the second reaches
+        the menu's loop; within the double-click time it closes the window (with the save), and
+        later it only dismisses the menu."""
+        icon = (s(6) + s(13), s(16))
+        slow = self.launch(name="icon-two-slow-clicks")
+        state = slow.wait_ready()
+        slow.click(*icon)
+        wh.wait_for(lambda: (slow.state(MENU) or {}).get("visible") == "1", 20, interval=0.2,
+                    what="the window menu")
+        time.sleep(1.2)  # beyond the double-click time (500 ms)
+        slow.click(*icon)
+        time.sleep(1.5)
+        self.assertIsNone(slow.proc.poll(), "two slow clicks closed the window")
+        self.assertEqual(slow.state()["window"], state["window"])
+        self.assertNotIn("Controller.Close", slow.lines())
+        wh.xdotool("key", "Escape")
+        self.assertEqual(slow.close(), 0)
+
+        run = self.launch(name="icon-double-click")
+        state = run.wait_ready()
+        ox, oy = state["origin"]
+        wh.xdotool("mousemove", str(ox + icon[0]), str(oy + icon[1]), "click", "--repeat", "2",
+                   "--delay", "150", "1")
+        self.assertEqual(run.proc.wait(30), 0)
+        self.assertIn("Controller.Close", run.lines())
+        # Closed as the window's own close: the placement was saved.
+        self.assertEqual(run.key_text("Window", "X"), str(state["window"][0]))
+        self.assertEqual(run.key_text("Window", "Width"),
+                         str(state["window"][2] - state["window"][0]))
+        self.assertEqual(run.key_text("Window", "Fullscreen"), "0")
+
     def test_fullscreen_at_start_and_the_save_at_close(self):
         placed = "[Window]\nX=40\nY=30\nWidth=900\nHeight=650\n"
         extra = "[Extra]\nKeep=me\n"
@@ -375,7 +407,8 @@ class MainWindowExe(unittest.TestCase):
 
 
 GEOMETRY = ["test_the_web_view_sits_below_the_strip_and_minimizing_hides_it",
-            "test_fullscreen_at_start_and_the_save_at_close"]
+            "test_fullscreen_at_start_and_the_save_at_close",
+            "test_a_double_click_on_the_icon_closes_the_window"]
 
 if __name__ == "__main__":
     if DPI == 144:

@@ -19,6 +19,7 @@
 #include "mainwindow/main_window.h"
 #include "mainwindow/title_bar.h"
 #include "mainwindow/window_geometry.h"
+#include "mainwindow/window_refresh.h"
 #include "support/temp_folder.h"
 #include "webview/webview2.h"
 
@@ -341,6 +342,129 @@ TEST_F(MainWindow, SystemMenuEndsWithTheLauncherCommands) {
         ASSERT_TRUE(GetMenuItemInfoW(menu, count - 4 + i, TRUE, &info));
         EXPECT_EQ(info.wID, items[i].id);
         EXPECT_STREQ(text, items[i].text);
+    }
+}
+
+// Nothing in this program shows the window as the hand-over does, so the shortcut gate stays
+// closed: a key sent to the hidden window neither shows it nor changes a setting.
+TEST_F(MainWindow, ShortcutsOnTheHiddenWindowChangeNothing) {
+    HWND window = create();
+    AppState& app = app_state();
+    app.muted = false;
+    struct Case {
+        const char* name;
+        UINT message, key;
+        bool ctrl, shift;
+    } const cases[] = {
+        {"F11", WM_KEYDOWN, VK_F11, false, false},
+        {"Alt+Enter", WM_SYSKEYDOWN, VK_RETURN, false, false},
+        {"Ctrl+M", WM_KEYDOWN, 'M', true, false},
+        {"Ctrl+Shift+R", WM_KEYDOWN, 'R', true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BYTE keys[256] = {};
+        keys[VK_MENU] = c.message == WM_SYSKEYDOWN ? 0x80 : 0;
+        keys[VK_CONTROL] = c.ctrl ? 0x80 : 0;
+        keys[VK_SHIFT] = c.shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+        // Taken as the launcher's shortcut (0), but held.
+        EXPECT_EQ(SendMessageW(window, c.message, c.key, 0), 0);
+        EXPECT_FALSE(IsWindowVisible(window));
+        EXPECT_FALSE(app.isFullscreen);
+        EXPECT_FALSE(app.muted);
+    }
+    BYTE none[256] = {};
+    SetKeyboardState(none);
+    // No mute written, no settings file at all.
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The window menu's standard items while it is tracked, read from the menu window by a timer that
+// the menu's own loop dispatches; then the menu is ended.
+struct TrackedItems {
+    bool seen = false;
+    bool restore = false, move = false, size = false, minimize = false, maximize = false;
+};
+TrackedItems trackedItems;
+HWND trackedWindow = nullptr;
+
+bool item_enabled(HMENU menu, UINT command) {
+    return (GetMenuState(menu, command, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) == 0;
+}
+
+void CALLBACK read_tracked_items(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    HWND menuWindow = FindWindowW(L"#32768", nullptr);
+    HMENU menu = menuWindow != nullptr
+                     ? reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0))
+                     : nullptr;
+    trackedItems = {menu != nullptr,
+                    item_enabled(menu, SC_RESTORE),
+                    item_enabled(menu, SC_MOVE),
+                    item_enabled(menu, SC_SIZE),
+                    item_enabled(menu, SC_MINIMIZE),
+                    item_enabled(menu, SC_MAXIMIZE)};
+    EndMenu();
+}
+
+TEST_F(MainWindow, WindowMenuItemsFollowTheWindowState) {
+    enum class Route { IconButton, AltSpace };
+    struct Case {
+        const char* name;
+        bool maximize, fullscreen;
+        Route route;
+        TrackedItems items; // seen, restore, move, size, minimize, maximize
+    } const cases[] = {
+        {"restored, icon", false, false, Route::IconButton, {true, false, true, true, true, true}},
+        {"restored, Alt+Space", false, false, Route::AltSpace,
+         {true, false, true, true, true, true}},
+        {"maximized, icon", true, false, Route::IconButton, {true, true, false, false, true, false}},
+        {"maximized, Alt+Space", true, false, Route::AltSpace,
+         {true, true, false, false, true, false}},
+        {"fullscreen", false, true, Route::IconButton, {true, false, false, false, true, false}},
+        {"fullscreen from maximized", true, true, Route::IconButton,
+         {true, false, false, false, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND window = create();
+        ShowWindow(window, c.maximize ? SW_MAXIMIZE : SW_SHOWNORMAL);
+        if (c.fullscreen) {
+            set_fullscreen(window, true);
+        }
+        HMENU menu = GetSystemMenu(window, FALSE);
+        ASSERT_NE(menu, nullptr);
+        // Stale on purpose in the system menu itself: everything enabled.
+        for (UINT command : {SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) {
+            EnableMenuItem(menu, command, MF_BYCOMMAND | MF_ENABLED);
+        }
+        trackedItems = {};
+        trackedWindow = window;
+        SetForegroundWindow(window);
+        const UINT_PTR timer = SetTimer(nullptr, 0, 200, read_tracked_items);
+        if (c.route == Route::IconButton) {
+            const TitleLayout layout = compute_title_layout(window);
+            POINT anchor{layout.iconButton.left, layout.iconButton.bottom};
+            ClientToScreen(window, &anchor);
+            show_window_menu_at(window, anchor.x, anchor.y);
+        } else {
+            SendMessageW(window, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
+        }
+        KillTimer(nullptr, timer);
+        const TrackedItems& got = trackedItems;
+        EXPECT_TRUE(got.seen) << "the menu was not tracked";
+        EXPECT_EQ(got.restore, c.items.restore);
+        EXPECT_EQ(got.move, c.items.move);
+        EXPECT_EQ(got.size, c.items.size);
+        EXPECT_EQ(got.minimize, c.items.minimize);
+        EXPECT_EQ(got.maximize, c.items.maximize);
+        if (c.fullscreen) {
+            set_fullscreen(window, false);
+        }
+        DestroyWindow(window);
+        drain_quit();
+        app_state().mainWindow = nullptr;
     }
 }
 

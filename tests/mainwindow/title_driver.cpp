@@ -12,12 +12,11 @@
 #include "app/app_state.h"
 #include "app/dpi.h"
 #include "app/message_loop.h"
-#include "app/shortcuts.h"
+#include "app/shortcut_gate.h"
 #include "app/text_convert.h"
 #include "app/file_util.h"
-#include "mainwindow/commands.h"
-#include "mainwindow/fullscreen.h"
-#include "mainwindow/title_bar.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/small_icon.h"
 
 namespace {
 
@@ -44,59 +43,29 @@ std::string menu_report(HMENU menu) {
     return report;
 }
 
+// The launcher's own window procedure, apart from what only this test program needs: the menu
+// reports, and a window that keeps the size it was created with at any DPI.
 LRESULT CALLBACK driver_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    LRESULT result = 0;
-    if (handle_title_bar_message(window, message, wParam, lParam, &result)) {
-        return result;
-    }
-    AppState& app = app_state();
     switch (message) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_SIZE:
-        invalidate_title_bar(window);
-        return 0;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: {
-        const Shortcut shortcut = shortcut_for_key(static_cast<unsigned>(wParam));
-        if (shortcut != Shortcut::None) {
-            perform_shortcut(shortcut, window);
-            return 0;
-        }
-        break;
-    }
-    case WM_COMMAND:
-        run_command(window, LOWORD(wParam));
-        return 0;
-    case WM_SYSCOMMAND:
-        switch (wParam) {
-        case CMD_FULLSCREEN:
-        case CMD_MUTE:
-        case CMD_CLEAR_CACHE:
-        case CMD_RELOAD:
-            run_command(window, static_cast<UINT>(wParam));
-            return 0;
-        default:
-            break;
-        }
-        break;
+    case WM_GETMINMAXINFO:
+        return DefWindowProcW(window, message, wParam, lParam);
     case WM_INITMENUPOPUP: {
-        // Wine reports the system menu tracked by TrackPopupMenu as an ordinary pop-up.
-        const bool system = HIWORD(lParam) != 0 ||
-                            reinterpret_cast<HMENU>(wParam) == GetSystemMenu(window, FALSE);
+        // Wine reports the system menu tracked by TrackPopupMenu as an ordinary pop-up, and the
+        // strip tracks a copy of it: the window menu is the one with a Close item.
+        const bool system =
+            HIWORD(lParam) != 0 || reinterpret_cast<HMENU>(wParam) == GetSystemMenu(window, FALSE) ||
+            GetMenuState(reinterpret_cast<HMENU>(wParam), SC_CLOSE, MF_BYCOMMAND) !=
+                static_cast<UINT>(-1);
         const std::wstring path = join_path(
-            app.dataRoot, system ? L"\\menu-system.txt" : L"\\menu-launcher.txt");
+            app_state().dataRoot, system ? L"\\menu-system.txt" : L"\\menu-launcher.txt");
         const std::string report = menu_report(reinterpret_cast<HMENU>(wParam));
         write_whole_file(path, report.data(), report.size());
         break;
     }
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
     default:
         break;
     }
-    return DefWindowProcW(window, message, wParam, lParam);
+    return main_window_proc(window, message, wParam, lParam);
 }
 
 } // namespace
@@ -142,19 +111,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         return 1;
     }
     app.mainWindow = window;
-    apply_frame_attributes(window, false);
-    SetWindowPos(window, nullptr, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
-    update_window_title(window);
-    if (HMENU systemMenu = GetSystemMenu(window, FALSE)) {
-        AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
-        AppendMenuW(systemMenu, MF_STRING, CMD_FULLSCREEN, L"Toggle Fullscreen\tF11");
-        AppendMenuW(systemMenu, MF_STRING, CMD_MUTE, L"Mute / Unmute Audio\tCtrl+M");
-        AppendMenuW(systemMenu, MF_STRING, CMD_CLEAR_CACHE, L"Clear Game Cache...");
-        AppendMenuW(systemMenu, MF_STRING, CMD_RELOAD, L"Reload Client\tCtrl+Shift+R");
-    }
+    set_up_main_window(window);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
+    shortcut_gate().open();
     const int code = run_message_loop();
     app.mainWindow = nullptr;
     return code;

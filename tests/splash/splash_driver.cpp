@@ -44,7 +44,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     make_dpi_aware();
     AppState& app = app_state();
-    InitializeCriticalSection(&app.splashLock);
+    app.splashLock.initialize();
     app.instance = GetModuleHandleW(nullptr);
     app.appIcon = LoadIconW(nullptr, IDI_APPLICATION);
     const bool sweep = std::wcscmp(argv[1], L"sweep") == 0;

@@ -91,11 +91,7 @@ class BrowserRun:
         self.proc = wh.start(self.exe, args, extra_env=self.env, cwd=str(self.folder))
 
     def wait(self, timeout=60):
-        try:
-            return self.proc.wait(timeout)
-        finally:
-            if self.proc.poll() is None:
-                self.proc.kill()
+        return wh.wait_or_kill(self.proc, timeout)
 
     def answers(self):
         """The recorded requests by URI: (fields of request-N.txt, body bytes)."""

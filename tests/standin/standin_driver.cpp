@@ -70,26 +70,6 @@ int count_lines(const std::vector<std::string>& lines, const std::string& text) 
     return count;
 }
 
-HRESULT TestEnvHandler::Invoke(HRESULT errorCode, ICoreWebView2Environment* result) {
-    ++completion_.invoked;
-    completion_.code = errorCode;
-    if (result != nullptr) {
-        result->AddRef();
-        completion_.result = result;
-    }
-    return errorCode;
-}
-
-HRESULT TestControllerHandler::Invoke(HRESULT errorCode, ICoreWebView2Controller* result) {
-    ++completion_.invoked;
-    completion_.code = errorCode;
-    if (result != nullptr) {
-        result->AddRef();
-        completion_.result = result;
-    }
-    return errorCode;
-}
-
 HRESULT TestClearHandler::Invoke(HRESULT errorCode) {
     ++completion_.invoked;
     completion_.code = errorCode;

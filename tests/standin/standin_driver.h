@@ -40,28 +40,34 @@ struct Completion {
     IUnknown* result = nullptr;  // one reference held, released by the test
 };
 
-// Callback objects as the launcher makes them, recording what they were given.
-class TestEnvHandler final
-    : public ComUnknownBase<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-                           &IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> {
+// Callback objects as the launcher makes them, recording what they were given. A creation
+// handler keeps one reference to the object it was handed.
+template <typename Interface, const IID* Iid, typename Created>
+class TestCreationHandler final : public ComUnknownBase<Interface, Iid> {
 public:
-    explicit TestEnvHandler(Completion& completion) : completion_(completion) {}
-    HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, ICoreWebView2Environment* result) override;
+    explicit TestCreationHandler(Completion& completion) : completion_(completion) {}
+    HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, Created* result) override {
+        ++completion_.invoked;
+        completion_.code = errorCode;
+        if (result != nullptr) {
+            result->AddRef();
+            completion_.result = result;
+        }
+        return errorCode;
+    }
 
 private:
     Completion& completion_;
 };
 
-class TestControllerHandler final
-    : public ComUnknownBase<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-                           &IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> {
-public:
-    explicit TestControllerHandler(Completion& completion) : completion_(completion) {}
-    HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, ICoreWebView2Controller* result) override;
-
-private:
-    Completion& completion_;
-};
+using TestEnvHandler =
+    TestCreationHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                        &IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                        ICoreWebView2Environment>;
+using TestControllerHandler =
+    TestCreationHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                        &IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                        ICoreWebView2Controller>;
 
 class TestClearHandler final
     : public ComUnknownBase<ICoreWebView2ClearBrowsingDataCompletedHandler,

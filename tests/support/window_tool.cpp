@@ -4,6 +4,8 @@
 //   window_tool.exe close <class>           posts WM_CLOSE to it (what the taskbar's Close does)
 //   window_tool.exe info <class>            prints "visible x y width height" and its title
 //   window_tool.exe post <class> <msg> [wParam] [lParam]   posts any message (numbers)
+//   window_tool.exe minimize <class>        minimizes it (ShowWindow SW_MINIMIZE)
+//   window_tool.exe state <class>           prints "foreground=F iconic=I" (1 or 0 each)
 // Exit code 3 when no such window exists or the message could not be posted (1 is left to Wine:
 // see winharness.run).
 #include <windows.h>
@@ -32,6 +34,15 @@ int wmain(int argc, wchar_t** argv) {
         const WPARAM wParam = argc >= 5 ? static_cast<WPARAM>(wcstoull(argv[4], nullptr, 0)) : 0;
         const LPARAM lParam = argc >= 6 ? static_cast<LPARAM>(wcstoll(argv[5], nullptr, 0)) : 0;
         return PostMessageW(window, message, wParam, lParam) ? 0 : 3;
+    }
+    if (command == L"minimize") {
+        ShowWindow(window, SW_MINIMIZE);
+        return 0;
+    }
+    if (command == L"state") {
+        printf("foreground=%d iconic=%d\n", GetForegroundWindow() == window ? 1 : 0,
+               IsIconic(window) ? 1 : 0);
+        return 0;
     }
     if (command == L"info") {
         RECT rect{};

@@ -141,3 +141,40 @@ std::string build_zip(const std::vector<ZipTestEntry>& entries) {
     archive.entries = entries;
     return build_zip(archive);
 }
+
+std::string build_zip_with_entries(size_t count) {
+    ZipTestArchive archive;
+    for (size_t i = 0; i + 1 < count; ++i) {
+        std::string name = std::to_string(i);
+        name.insert(0, 1, 'f');
+        name += ".txt";
+        archive.entries.push_back(zip_file(std::move(name), "x", 0));
+    }
+    archive.entries.push_back(zip_file("index.html", "<html></html>", 0));
+    archive.entryCount = static_cast<uint16_t>(count < 0xFFFF ? count : 0xFFFF);
+    ZipTestLayout layout;
+    const std::string plain = build_zip(archive, &layout);
+    if (count < 0xFFFF) {
+        return plain;
+    }
+    const uint64_t directorySize = layout.endRecordOffset - layout.directoryOffset;
+    std::string records;
+    put32(records, 0x06064B50u); // ZIP64 end record
+    put32(records, 44);
+    put32(records, 0);
+    put16(records, 0x031E);
+    put16(records, 45);
+    put32(records, 0);
+    put32(records, 0);
+    for (uint64_t value : {uint64_t{count}, uint64_t{count}, directorySize,
+                           uint64_t{layout.directoryOffset}}) {
+        put32(records, static_cast<uint32_t>(value));
+        put32(records, static_cast<uint32_t>(value >> 32));
+    }
+    put32(records, 0x07064B50u); // its locator
+    put32(records, 0);
+    put32(records, static_cast<uint32_t>(layout.endRecordOffset));
+    put32(records, 0);
+    put32(records, 1);
+    return plain.substr(0, layout.endRecordOffset) + records + plain.substr(layout.endRecordOffset);
+}

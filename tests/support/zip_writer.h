@@ -46,6 +46,11 @@ ZipTestEntry zip_folder(std::string name);
 std::string build_zip(const ZipTestArchive& archive, ZipTestLayout* layout = nullptr);
 std::string build_zip(const std::vector<ZipTestEntry>& entries);
 
+// `count` small stored files with index.html last, laid out as common writers lay out an archive
+// of more than 65,535 entries: the end record counts 0xFFFF, ZIP64 end records before it hold the
+// real count.
+std::string build_zip_with_entries(size_t count);
+
 // A raw deflate stream (no zlib header) of the bytes.
 std::string deflate_raw(const std::string& bytes, int level = 6);
 

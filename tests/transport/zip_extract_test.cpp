@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,8 @@ TEST(ExtractZip, Table) {
          "1/3 2/3 ",
          true,
          {{"a.txt", "A"}, {"b.txt", "B"}}},
+        {"65,536 entries, the end record counting 0xFFFF: nothing is written",
+         [] { return build_zip_with_entries(65536); }, false, "", false, {}},
         {"a name length running past the directory",
          [] {
              ZipTestLayout layout;
@@ -323,28 +326,35 @@ TEST(ExtractZip, Table) {
          true,
          {{"x", "file"}}},
     };
-    for (const ExtractCase& c : cases) {
-        TempFolder temp;
-        const std::wstring destination = temp / L"dest";
-        const std::string archive = c.build();
-        std::string calls;
-        const bool ok = extract_zip(reinterpret_cast<const uint8_t*>(archive.data()),
-                                    archive.size(), destination, [&](uint64_t i, uint64_t n) {
-                                        calls += std::to_string(i) + "/" + std::to_string(n) + " ";
-                                    });
-        EXPECT_EQ(ok, c.result) << c.what;
-        EXPECT_EQ(calls, c.calls) << c.what;
-        EXPECT_EQ(is_directory(destination), c.destination) << c.what;
-        EXPECT_EQ(text_of(list_tree(destination)), text_of(c.tree)) << c.what;
-        // Nothing lands beside the destination.
-        Tree whole;
-        if (c.destination) {
-            whole["dest"] = "<dir>";
+    // The same outcome whether a helper thread inflates ahead or, as when that thread cannot be
+    // started, the calling thread does it all.
+    for (const ExtractThreads threads : {ExtractThreads::helper, ExtractThreads::callingOnly}) {
+        const char* mode = threads == ExtractThreads::helper ? " (helper thread)" : " (one thread)";
+        for (const ExtractCase& c : cases) {
+            TempFolder temp;
+            const std::wstring destination = temp / L"dest";
+            const std::string archive = c.build();
+            std::string calls;
+            const bool ok = extract_zip(
+                reinterpret_cast<const uint8_t*>(archive.data()), archive.size(), destination,
+                [&](uint64_t i, uint64_t n) {
+                    calls += std::to_string(i) + "/" + std::to_string(n) + " ";
+                },
+                threads);
+            EXPECT_EQ(ok, c.result) << c.what << mode;
+            EXPECT_EQ(calls, c.calls) << c.what << mode;
+            EXPECT_EQ(is_directory(destination), c.destination) << c.what << mode;
+            EXPECT_EQ(text_of(list_tree(destination)), text_of(c.tree)) << c.what << mode;
+            // Nothing lands beside the destination.
+            Tree whole;
+            if (c.destination) {
+                whole["dest"] = "<dir>";
+            }
+            for (const auto& [path, content] : c.tree) {
+                whole["dest\\" + path] = content;
+            }
+            EXPECT_EQ(text_of(list_tree(temp.path())), text_of(whole)) << c.what << mode;
         }
-        for (const auto& [path, content] : c.tree) {
-            whole["dest\\" + path] = content;
-        }
-        EXPECT_EQ(text_of(list_tree(temp.path())), text_of(whole)) << c.what;
     }
 }
 
@@ -406,6 +416,27 @@ TEST(ExtractZip, FailureWhileInflatingAheadStopsAtThatEntry) {
             << failure.what;
         EXPECT_EQ(seen, calls) << failure.what;
         EXPECT_EQ(list_tree(temp.path()), expected) << failure.what;
+    }
+}
+
+TEST(ExtractZip, AnExceptionFailsTheExtraction) {
+    // Out of memory inside the extraction, as the caller's progress callback can raise it.
+    const std::string archive =
+        build_zip({zip_file("a.txt", "A"), zip_file("b.txt", "B"), zip_file("c.txt", "C")});
+    for (const ExtractThreads threads : {ExtractThreads::helper, ExtractThreads::callingOnly}) {
+        TempFolder temp;
+        std::string calls;
+        EXPECT_FALSE(extract_zip(
+            reinterpret_cast<const uint8_t*>(archive.data()), archive.size(), temp.path(),
+            [&](uint64_t i, uint64_t) {
+                calls += std::to_string(i) + " ";
+                if (i == 2) {
+                    throw std::bad_alloc();
+                }
+            },
+            threads));
+        EXPECT_EQ(calls, "1 2 ");
+        EXPECT_EQ(text_of(list_tree(temp.path())), text_of({{"a.txt", "A"}, {"b.txt", "B"}}));
     }
 }
 

@@ -135,7 +135,27 @@ TEST(ZipDirectory, WalkTable) {
              a.entryCount = 1;
              return build_zip(a);
          },
+         " fail"},
+        {"65,536 entries, the end record counting 0xFFFF",
+         [] { return build_zip_with_entries(65536); }, " fail"},
+        {"bytes between the directory and the end record outside the directory's size",
+         [] {
+             ZipTestLayout layout;
+             std::string z = build_zip(archive_with({zip_file("a.txt", "A")}), &layout);
+             z.insert(layout.endRecordOffset, std::string(20, 'Z'));
+             return z;
+         },
          "count=1 1:a.txt ok"},
+        {"a directory size beyond its counted records",
+         [] {
+             ZipTestLayout layout;
+             std::string z = build_zip(archive_with({zip_file("a.txt", "A")}), &layout);
+             z.insert(layout.endRecordOffset, std::string(46, '\0'));
+             poke32(z, layout.endRecordOffset + 46 + 12,
+                    static_cast<uint32_t>(layout.endRecordOffset + 46 - layout.directoryOffset));
+             return z;
+         },
+         " fail"},
         {"a name length running past the directory",
          [] {
              ZipTestLayout layout;
@@ -388,6 +408,12 @@ TEST(ReadZipEntry, Table) {
              return z;
          },
          "v.txt", "V"},
+        {"the first of 65,536 entries, the end record counting 0xFFFF",
+         [] { return build_zip_with_entries(65536); }, "f0.txt", std::nullopt},
+        {"the last of 65,536 entries", [] { return build_zip_with_entries(65536); }, "index.html",
+         std::nullopt},
+        {"the last of 65,535 entries", [] { return build_zip_with_entries(65535); }, "index.html",
+         "<html></html>"},
         {"a wrong local header signature",
          [] {
              ZipTestLayout layout;

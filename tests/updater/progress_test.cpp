@@ -16,7 +16,7 @@ namespace {
 
 class Progress : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { InitializeCriticalSection(&app_state().splashLock); }
+    static void SetUpTestSuite() { app_state().splashLock.initialize(); }
 
     void SetUp() override {
         window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,

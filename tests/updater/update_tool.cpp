@@ -21,15 +21,9 @@
 #include "updater/auto_patch.h"
 #include "updater/client_sync.h"
 #include "updater/server_manifest_files.h"
+#include "tests/support/console_out.h"
 
 namespace {
-
-void out(const std::string& line) {
-    const std::string text = line + "\n";
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
-              &written, nullptr);
-}
 
 struct KillWatch {
     std::wstring path;

@@ -16,21 +16,13 @@
 #include "app/text_convert.h"
 #include "splash/progress.h"
 #include "updater/patch_worker.h"
+#include "tests/support/console_out.h"
 
 namespace {
 
-void out(const std::string& line) {
-    const std::string text = line + "\n";
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
-              &written, nullptr);
-}
-
 std::wstring splash_status(AppState& app) {
-    EnterCriticalSection(&app.splashLock);
-    std::wstring status = app.splashStatus;
-    LeaveCriticalSection(&app.splashLock);
-    return status;
+    CriticalSectionLock guard(app.splashLock);
+    return app.splashStatus;
 }
 
 } // namespace
@@ -44,9 +36,8 @@ int wmain(int argc, wchar_t** argv) {
         shutdownOn = argv[4];
     }
     AppState& app = app_state();
-    InitializeCriticalSection(&app.splashLock);
-    InitializeCriticalSection(&app.logLock);
-    app.logLockReady = true;
+    app.splashLock.initialize();
+    app.logLock.initialize();
     const std::wstring module = argv[2];
     app.instance = module == L"-" ? GetModuleHandleW(nullptr)
                                   : LoadLibraryExW(module.c_str(), nullptr,

@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "webview/webview2.h"
@@ -26,6 +28,9 @@ public:
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
         ++createCalls;
+        if (throwOnCreate) {
+            throw std::runtime_error("create");
+        }
         parent = parentWindow;
         // The count the creator handed over: AddRef reports it plus one.
         handlerRefsAtCall = static_cast<long>(handler->AddRef()) - 1;
@@ -41,6 +46,7 @@ public:
     HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable() override { return E_NOTIMPL; }
 
     HRESULT createResult = S_OK;
+    bool throwOnCreate = false;
     int createCalls = 0;
     HWND parent = nullptr;
     long handlerRefsAtCall = 0;
@@ -52,6 +58,9 @@ public:
     HRESULT STDMETHODCALLTYPE get_Source() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_WebMessageAsJson() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* value) override {
+        if (throws) {
+            throw std::bad_alloc();
+        }
         if (!asString) {
             *value = nullptr;
             return E_INVALIDARG;
@@ -69,6 +78,7 @@ public:
     std::wstring text;
     bool asString = true;
     bool nullString = false;
+    bool throws = false;
 };
 
 class FakeKeyArgs final : public FakeUnknown<ICoreWebView2AcceleratorKeyPressedEventArgs> {

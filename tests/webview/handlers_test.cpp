@@ -9,6 +9,7 @@
 
 #include "app/app_state.h"
 #include "app/file_util.h"
+#include "app/shortcut_gate.h"
 #include "support/temp_folder.h"
 #include "webview/dialog_watch.h"
 #include "webview/fakes.h"
@@ -31,8 +32,7 @@ class HostTest : public testing::Test {
 protected:
     void SetUp() override {
         AppState& app = app_state();
-        InitializeCriticalSection(&app.logLock);
-        app.logLockReady = true;
+        app.logLock.initialize();
         app.logPath = tmp / L"launcher.log";
         app.settingsPath = tmp / L"window.ini";
         take_quit_code();
@@ -40,18 +40,18 @@ protected:
     void TearDown() override {
         AppState& app = app_state();
         take_quit_code();
-        for (HWND* w : {&app.splashWindow, &app.mainWindow}) {
-            if (*w != nullptr) {
-                DestroyWindow(*w);
-                *w = nullptr;
-            }
+        if (HWND splash = app.splashWindow.exchange(nullptr)) {
+            DestroyWindow(splash);
+        }
+        if (app.mainWindow != nullptr) {
+            DestroyWindow(app.mainWindow);
+            app.mainWindow = nullptr;
         }
         app.environment = nullptr;
         app.clearInProgress = false;
         app.muted = false;
         app.logPath.clear();
-        app.logLockReady = false;
-        DeleteCriticalSection(&app.logLock);
+        app.logLock.destroy();
     }
     std::string log() { return read_file_or(app_state().logPath, ""); }
     static HWND make_window() {
@@ -186,7 +186,7 @@ TEST_F(HostTest, EnvironmentFailureShowsTheStartErrorOwnedBySplashElseMainWindow
         EXPECT_EQ(dialog.text, std::wstring(L"Could not start Microsoft Edge WebView2 Runtime (") + c.code +
                                    L").\n\nOpen the official WebView2 download page?\n"
                                    L"(Windows 10/11: Evergreen Installer \u00B7 Windows 7/8.1: WebView2 v109)");
-        EXPECT_EQ(dialog.owner, c.splash ? app.splashWindow : app.mainWindow);
+        EXPECT_EQ(dialog.owner, c.splash ? app.splashWindow.load() : app.mainWindow);
         EXPECT_EQ(dialog.icon, LoadIconW(nullptr, IDI_WARNING));
         EXPECT_EQ(dialog.buttons.size(), 2u);
         EXPECT_EQ(take_quit_code(), 1);
@@ -221,6 +221,35 @@ TEST_F(HostTest, StringMessagesBecomeJsLinesAndOthersAreDropped) {
     ASSERT_GE(written.size(), 15u);
     EXPECT_EQ(written.substr(15),
               "js: window-error msg=boom src=x.js:1:2\n    at f (x.js:1:2)\r\n\xc3\xa9\r\n");
+}
+
+TEST_F(HostTest, ExceptionsInCallbacksBecomeFailureResults) {
+    AppState& app = app_state();
+    app.mainWindow = make_window();
+    FakeEnvironment environment;
+    environment.throwOnCreate = true;
+    EnvCompletedHandler* ready = new EnvCompletedHandler();
+    EXPECT_EQ(ready->Invoke(S_OK, &environment), E_UNEXPECTED);
+    ready->Release();
+    EXPECT_EQ(take_quit_code(), 1) << "the controller can never come";
+    EXPECT_EQ(environment.refs, 2) << "the reference kept in the application state";
+    app.environment = nullptr;
+
+    WebMessageHandler* messages = new WebMessageHandler();
+    FakeWebMessageArgs message;
+    message.throws = true;
+    EXPECT_EQ(messages->Invoke(nullptr, &message), E_OUTOFMEMORY);
+    messages->Release();
+
+    AcceleratorHandler* keys = new AcceleratorHandler();
+    FakeKeyArgs key;
+    key.virtualKey = VK_F11;
+    key.onHandled = [] { throw std::bad_alloc(); };
+    EXPECT_EQ(keys->Invoke(nullptr, &key), E_OUTOFMEMORY);
+    keys->Release();
+    EXPECT_EQ(take_quit_code(), -1);
+    EXPECT_FALSE(dialog_open());
+    EXPECT_EQ(log(), "");
 }
 
 // ---- AcceleratorHandler
@@ -258,6 +287,19 @@ TEST_F(HostTest, ShortcutKeysAreMarkedHandledBeforeTheirAction) {
     };
     AppState& app = app_state();
     AcceleratorHandler* handler = new AcceleratorHandler();
+
+    // Before the main window is shown the key is still the launcher's, but it changes nothing.
+    set_modifiers(false, true, false);
+    app.muted = false;
+    FakeKeyArgs early;
+    early.kind = COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
+    early.virtualKey = 'M';
+    EXPECT_EQ(handler->Invoke(nullptr, &early), S_OK);
+    EXPECT_EQ(early.handled, TRUE);
+    EXPECT_FALSE(app.muted);
+    // As at the hand-over.
+    shortcut_gate().open();
+
     int index = 0;
     for (const Case& c : cases) {
         set_modifiers(c.alt, c.ctrl, c.shift);

@@ -161,11 +161,7 @@ class HostRun:
             raise AssertionError("no main window for command %d" % identifier)
 
     def wait(self, timeout=30):
-        try:
-            return self.proc.wait(timeout)
-        finally:
-            if self.proc.poll() is None:
-                self.proc.kill()
+        return wh.wait_or_kill(self.proc, timeout)
 
     def close(self):
         """Closes the main window as the user does; returns the exit code."""

@@ -1,0 +1,21 @@
+// One launcher per data folder. Two starts at once (a double click that landed twice, a shortcut
+// and the game's site opening the launcher together) would both empty the log, both install and
+// both swap the client under a running game; the second start brings the first one's window to
+// the front instead.
+#pragma once
+
+#include <string>
+
+// Takes the data folder's named mutex (private to the logon session). True when this process
+// holds it now, also when a killed launcher left it abandoned, and when no mutex can be made at
+// all (nothing then tells that another launcher runs). False when another process holds it, or
+// when it exists but access to it is denied (an elevated launcher made it).
+bool claim_single_instance(const std::wstring& dataRoot);
+
+// In the process that was refused the mutex: shows the running launcher's window (the splash or
+// the main window, or a dialog it owns) in front, restored if minimized. Waits a moment for that
+// window when the running launcher has none yet; gives up quietly.
+void bring_running_launcher_forward(const std::wstring& dataRoot);
+
+// Gives the mutex back; called once nothing of this launcher touches the data folder any more.
+void release_single_instance();

@@ -1,0 +1,105 @@
+#include "updater/signed_update.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "app/launcher_log.h"
+#include "app/text_util.h"
+#include "transport/http_download.h"
+#include "updater/ecdsa_verify.h"
+#include "updater/patch_signature.h"
+#include "updater/sync_decision.h"
+#include "updater/update_keys.h"
+
+namespace winpatch {
+
+namespace {
+
+constexpr int32_t signatureConnectMs = 4500;
+constexpr int32_t signatureTransferMs = 4500;
+constexpr DWORD retryPauseMs = 500;
+
+bool cancelled(const std::atomic<bool>* flag) {
+    return flag != nullptr && flag->load(std::memory_order_relaxed);
+}
+
+enum class SignatureFetch { done, missing, oversized, cancelled };
+
+// The downloader keeps up to 4 MiB in memory; this stops the transfer as soon as more than a
+// signature's worth is announced or has arrived. Its progress calls forward the caller's cancel.
+SignatureFetch fetch_signature(const std::string& url, const std::atomic<bool>* cancelFlag,
+                               std::string& text) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0) {
+            Sleep(retryPauseMs);
+        }
+        if (cancelled(cancelFlag)) {
+            return SignatureFetch::cancelled;
+        }
+        text.clear();
+        std::atomic<bool> stop{false};
+        bool oversized = false;
+        const ProgressFn guard = [&](uint64_t received, uint64_t total) {
+            oversized = oversized || received > maxSignatureFileBytes ||
+                        total > maxSignatureFileBytes;
+            if (oversized || cancelled(cancelFlag)) {
+                stop.store(true);
+            }
+        };
+        const bool fetched = http_download(url, signatureConnectMs, signatureTransferMs, &text,
+                                           nullptr, guard, &stop);
+        if (cancelled(cancelFlag)) {
+            return SignatureFetch::cancelled;
+        }
+        if (oversized || text.size() > maxSignatureFileBytes) {
+            return SignatureFetch::oversized;
+        }
+        if (fetched) {
+            return SignatureFetch::done;
+        }
+    }
+    return SignatureFetch::missing;
+}
+
+bool refused(const char* check, const PatchEntry& entry, const std::string& detail = {}) {
+    log_line(std::string("patch_worker: ") + check + " name=" + entry.file_name + detail);
+    return false;
+}
+
+} // namespace
+
+bool signed_update_accepted(const PatchEntry& entry, std::string_view keySetting,
+                            std::string_view archive, const std::atomic<bool>* cancelFlag) {
+    if (!signing_required(keySetting)) {
+        return true;
+    }
+    std::string text;
+    switch (fetch_signature(signature_url(entry.url), cancelFlag, text)) {
+    case SignatureFetch::cancelled:
+        return false;
+    case SignatureFetch::missing:
+        return refused("signature missing", entry);
+    case SignatureFetch::oversized:
+        return refused("signature malformed", entry);
+    case SignatureFetch::done:
+        break;
+    }
+    PatchSignature signature{};
+    if (!decode_patch_signature(text, signature)) {
+        return refused("signature malformed", entry);
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(archive.data());
+    if (!ecdsa_p256_verify(parse_update_keys(keySetting), signature, bytes, archive.size())) {
+        return refused("signature wrong", entry);
+    }
+    // A validly signed older archive offered under a newer name would install an old client
+    // and, with its high number, stop every later update.
+    const int32_t version = archive_client_version(bytes, archive.size());
+    if (version != entry.version) {
+        return refused("version mismatch", entry, " archive_version=" + decimal(version));
+    }
+    return true;
+}
+
+} // namespace winpatch

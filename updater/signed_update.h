@@ -1,0 +1,18 @@
+// The signature check between the download of a patch archive and its extraction.
+#pragma once
+
+#include <atomic>
+#include <string_view>
+
+#include "updater/patch_list.h"
+
+namespace winpatch {
+
+// True when the build names no update keys, or when the archive's signature file (fetched from
+// beside it, two attempts) verifies with one of them and the archive's own version.txt gives the
+// version the patch list offers it as. Every other outcome is false after one log line naming the
+// check that failed; a cancel ends it quietly.
+bool signed_update_accepted(const PatchEntry& entry, std::string_view keySetting,
+                            std::string_view archive, const std::atomic<bool>* cancelFlag);
+
+} // namespace winpatch
