@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/crash_text.h"
 #include "app/text_convert.h"
 
@@ -16,7 +15,7 @@ namespace {
 constexpr size_t keptDumps = 3;
 constexpr size_t pathChars = 1024;
 constexpr unsigned lastSuffix = 99;
-constexpr DWORD logLockWaitMs = 200;
+constexpr size_t entryPrefixChars = 15;
 // Bounds the wait for a dump writer that hangs. Wine's dbghelp takes seconds for one dump, and
 // many more on a loaded machine.
 constexpr DWORD dumpWaitMs = 120000;
@@ -41,6 +40,7 @@ struct CrashReporter {
     char moduleName[MAX_PATH * 3] = {};
     char dumpName[maxDumpNameChars + 1] = {};
     char line[MAX_PATH * 3 + 160] = {};
+    size_t lineLength = 0;
     KnownDump known[keptDumps] = {}; // oldest first
     size_t knownCount = 0;
     volatile LONG owner = 0; // the thread inside the filter
@@ -163,27 +163,19 @@ void name_module(const void* address) {
     }
 }
 
-// Appends the line to the launcher's log in its own format. The log lock is taken when it can
-// be within a moment; a thread that crashed while holding it must not stop the report.
-void log_crash(size_t length) {
+// Appends the entry to the launcher's log in its own format, without the log's lock: a thread
+// that crashed while holding it must not stop the report. The entry goes out in one write to a
+// handle opened for appending only, so it lands whole after any other entry.
+void log_crash() {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    char prefix[16] = "[00:00:00.000] ";
     const unsigned parts[4] = {now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
     const int at[4] = {1, 4, 7, 10};
     for (int i = 0; i < 4; ++i) {
         unsigned value = parts[i];
         for (int digit = i == 3 ? 2 : 1; digit >= 0; --digit) {
-            prefix[at[i] + digit] = static_cast<char>('0' + value % 10);
+            reporter.line[at[i] + digit] = static_cast<char>('0' + value % 10);
             value /= 10;
-        }
-    }
-    AppState& app = app_state();
-    bool locked = false;
-    for (DWORD waited = 0; app.logLockReady && !locked && waited < logLockWaitMs; waited += 10) {
-        locked = TryEnterCriticalSection(&app.logLock) != FALSE;
-        if (!locked) {
-            Sleep(10);
         }
     }
     HANDLE file =
@@ -191,14 +183,8 @@ void log_crash(size_t length) {
                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         DWORD written = 0;
-        SetFilePointer(file, 0, nullptr, FILE_END);
-        WriteFile(file, prefix, 15, &written, nullptr);
-        WriteFile(file, reporter.line, static_cast<DWORD>(length), &written, nullptr);
-        WriteFile(file, "\r\n", 2, &written, nullptr);
+        WriteFile(file, reporter.line, static_cast<DWORD>(reporter.lineLength), &written, nullptr);
         CloseHandle(file);
-    }
-    if (locked) {
-        LeaveCriticalSection(&app.logLock);
     }
 }
 
@@ -222,11 +208,16 @@ LONG WINAPI crash_filter(EXCEPTION_POINTERS* pointers) {
         drop_old_dumps();
     }
     name_module(record->ExceptionAddress);
-    const size_t length =
-        format_crash_line(reporter.line, sizeof reporter.line, record->ExceptionCode,
-                          reinterpret_cast<uint64_t>(record->ExceptionAddress), reporter.moduleName,
-                          dumped ? reporter.dumpName : "none");
-    log_crash(length);
+    // The entry: "[hh:mm:ss.mmm] ", the line, CR LF.
+    lstrcpyA(reporter.line, "[00:00:00.000] ");
+    const size_t length = format_crash_line(
+        reporter.line + entryPrefixChars, sizeof reporter.line - entryPrefixChars - 2,
+        record->ExceptionCode, reinterpret_cast<uint64_t>(record->ExceptionAddress),
+        reporter.moduleName, dumped ? reporter.dumpName : "none");
+    reporter.lineLength = entryPrefixChars + length;
+    reporter.line[reporter.lineLength++] = '\r';
+    reporter.line[reporter.lineLength++] = '\n';
+    log_crash();
     TerminateProcess(GetCurrentProcess(), reporter.code);
     return EXCEPTION_EXECUTE_HANDLER;
 }
