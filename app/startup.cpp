@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/crash_report.h"
 #include "app/file_util.h"
 #include "app/launch_options.h"
 #include "app/launcher_log.h"
@@ -111,6 +112,7 @@ StartUp start_up(HINSTANCE instance) {
              " lowSpec=" + (app.lowSpec ? "1" : "0") + " muted=" + (app.muted ? "1" : "0") +
              " fullscreen=" + (app.startFullscreen ? "1" : "0") +
              " devtools=" + (app.devtools ? "1" : "0"));
+    install_crash_reporter(app.dataRoot, app.logPath);
 
     app.splashTitle = L"VARNHOLT 6173";
     app.splashStatus = L"Initializing...";

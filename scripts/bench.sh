@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the optimised bench tree and runs every benchmark in it, printing their figures; then
 # builds the Windows benchmarks in the win tree and runs them under Wine in a prefix of their own;
-# last, the start-up of the whole launcher (bench/startup_bench.py) and the downloader against
-# curl (bench/download_bench.py), each on a harness of its own.
+# last, the start-up of the whole launcher (bench/startup_bench.py), the downloader against curl
+# (bench/download_bench.py), each on a harness of its own, and the bytes sent for an update whose
+# download is cut halfway (bench/resume_bench.py).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" bench
@@ -36,4 +37,6 @@ echo "== startup_bench (Wine, the whole launcher)"
 python3 "$root/bench/startup_bench.py" --build "$root/build/win" || status=1
 echo "== download_bench (Wine, the downloader against curl)"
 python3 "$root/bench/download_bench.py" --build "$root/build/win" || status=1
+echo "== resume_bench (Wine, bytes sent for an update cut at 50 %)"
+python3 "$root/bench/resume_bench.py" --build "$root/build/win" || status=1
 exit $status

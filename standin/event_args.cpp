@@ -1,5 +1,7 @@
 #include "standin/event_args.h"
 
+#include "standin/fault.h"
+
 #include <shlwapi.h>
 
 LPWSTR co_task_copy(const std::wstring& text) {
@@ -100,6 +102,9 @@ bool StandInResourceArgs::answers(REFIID riid) const {
 
 HRESULT StandInMessageArgs::TryGetWebMessageAsString(LPWSTR* value) {
     transcript_line(object_name() + ".TryGetWebMessageAsString");
+    if (faultOnRead_) {
+        fault_here("callback");
+    }
     if (value == nullptr) {
         return E_POINTER;
     }

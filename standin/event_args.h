@@ -76,8 +76,10 @@ private:
 
 class StandInMessageArgs final : public StandInObject<ICoreWebView2WebMessageReceivedEventArgs> {
 public:
-    StandInMessageArgs(std::string name, std::wstring message, bool postedAsJson)
-        : StandInObject(std::move(name)), message_(std::move(message)), postedAsJson_(postedAsJson) {}
+    StandInMessageArgs(std::string name, std::wstring message, bool postedAsJson,
+                       bool faultOnRead = false)
+        : StandInObject(std::move(name)), message_(std::move(message)), postedAsJson_(postedAsJson),
+          faultOnRead_(faultOnRead) {}
     STANDIN_PLACEHOLDER(get_Source)
     STANDIN_PLACEHOLDER(get_WebMessageAsJson)
     HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* value) override;
@@ -88,6 +90,7 @@ protected:
 private:
     std::wstring message_;
     bool postedAsJson_;
+    bool faultOnRead_;
 };
 
 class StandInKeyArgs final : public StandInObject<ICoreWebView2AcceleratorKeyPressedEventArgs> {

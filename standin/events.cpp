@@ -6,6 +6,7 @@
 #include "standin/config.h"
 #include "standin/dispatcher.h"
 #include "standin/event_args.h"
+#include "standin/fault.h"
 #include "standin/transcript.h"
 
 namespace {
@@ -99,6 +100,13 @@ void play_step(SessionPtr session, size_t index) {
         transcript_line("quit " + std::to_string(step.value));
         PostQuitMessage(step.value);
         break;
+    case StepKind::Fault:
+        if (static_cast<FaultPlace>(step.value) == FaultPlace::Thread) {
+            fault_on_own_thread();
+        } else {
+            raise_web_message(session, L"fault", false, true);
+        }
+        break;
     }
     schedule_step(session, index + 1, delay);
 }
@@ -159,11 +167,13 @@ void raise_resource_request(const SessionPtr& session, const std::wstring& uri) 
     args->Release();
 }
 
-void raise_web_message(const SessionPtr& session, const std::wstring& message, bool postedAsJson) {
+void raise_web_message(const SessionPtr& session, const std::wstring& message, bool postedAsJson,
+                       bool faultOnRead) {
     const int n = ++messageCounter;
     transcript_line("raise WebMessageReceived n=" + std::to_string(n) + " as=" +
                     (postedAsJson ? "json" : "string") + " message=" + quoted(message.c_str()));
-    auto* args = new StandInMessageArgs("MessageArgs#" + std::to_string(n), message, postedAsJson);
+    auto* args = new StandInMessageArgs("MessageArgs#" + std::to_string(n), message, postedAsJson,
+                                        faultOnRead);
     const auto handlers = session->messageHandlers;
     for (ICoreWebView2WebMessageReceivedEventHandler* handler : handlers) {
         const HRESULT hr = handler->Invoke(session->webview, args);

@@ -203,6 +203,11 @@ Scenario parse_scenario(const std::string& text) {
             step.kind = StepKind::Quit;
             if (args.empty() || parse_number(args[0], step.value)) scenario.steps.push_back(step);
             else error("quit takes an exit code");
+        } else if (command == "fault" && (argument == "thread" || argument == "callback")) {
+            step.kind = StepKind::Fault;
+            step.value = static_cast<int32_t>(argument == "thread" ? FaultPlace::Thread
+                                                                    : FaultPlace::Callback);
+            scenario.steps.push_back(step);
         } else if (command == "clear-result" && (args.size() == 1 || args.size() == 2) &&
                    parse_number(args[0], number)) {
             ClearResult result;

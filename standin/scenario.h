@@ -14,7 +14,12 @@ enum class StepKind {
     Key,            // raise AcceleratorKeyPressed: value = key event kind, value2 = virtual key
     Delay,          // wait value milliseconds
     Quit,           // post the quit message with exit code value
+    Fault,          // an access violation: value is a FaultPlace
 };
+
+// Where a fault step faults: on a thread of the runtime's own, or on the launcher's thread inside
+// its WebMessageReceived handler (when it reads the message).
+enum class FaultPlace { Thread, Callback };
 
 inline constexpr int32_t kModifierCtrl = 1;
 inline constexpr int32_t kModifierShift = 2;

@@ -6,8 +6,12 @@
 #include <memory>
 
 #include "app/scoped_handle.h"
+#include "app/text_convert.h"
+#include "transport/download_resume.h"
 #include "transport/http_url.h"
+#include "transport/resumable_download.h"
 #include "transport/tls_floor.h"
+#include "transport/winhttp_session.h"
 
 namespace {
 
@@ -48,11 +52,48 @@ uint64_t content_length(HINTERNET request, bool& present) {
     return value;
 }
 
-bool read_body(HINTERNET request, std::string* body, HANDLE file, uint64_t expected,
-               bool lengthKnown, const ProgressFn& onProgress,
-               const std::atomic<bool>* cancelFlag) {
+// A response header as narrow text; empty when absent or unreadable.
+std::string header_text(HINTERNET request, DWORD query) {
+    wchar_t text[512] = {};
+    DWORD size = sizeof text - sizeof text[0];
+    if (!WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
+                             WINHTTP_NO_HEADER_INDEX)) {
+        return std::string();
+    }
+    return wide_to_utf8(text);
+}
+
+// The resume state as the size of the file on disk confirms it; cleared when they disagree.
+void check_on_disk(const std::wstring& path, DownloadResume& resume) {
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info) ||
+        (static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow) != resume.written) {
+        resume = DownloadResume();
+    }
+}
+
+// The target file, replaced, or kept up to `offset` bytes and positioned there for appending.
+HANDLE open_target(const std::wstring& path, uint64_t offset) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                              offset > 0 ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE || offset == 0) {
+        return file;
+    }
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
+        CloseHandle(file);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+bool read_body(HINTERNET request, std::string* body, HANDLE file, uint64_t offset,
+               uint64_t expected, bool lengthKnown, const ProgressFn& onProgress,
+               const std::atomic<bool>* cancelFlag, uint64_t* stored) {
     const std::unique_ptr<char[]> buffer(new char[readChunkBytes]);
-    uint64_t received = 0;
+    uint64_t received = offset;
     DWORD lastReport = 0;
     while (true) {
         if (cancelFlag != nullptr && cancelFlag->load()) {
@@ -86,6 +127,9 @@ bool read_body(HINTERNET request, std::string* body, HANDLE file, uint64_t expec
             }
         }
         received += got;
+        if (stored != nullptr) {
+            *stored = received;
+        }
         const DWORD now = GetTickCount();
         if (onProgress && (now - lastReport >= progressIntervalMs || received == expected)) {
             lastReport = now;
@@ -96,18 +140,16 @@ bool read_body(HINTERNET request, std::string* body, HANDLE file, uint64_t expec
     return !lengthKnown || received == expected;
 }
 
-} // namespace
-
-bool http_download(const std::string& url, int32_t resolveConnectTimeoutMs,
-                   int32_t sendReceiveTimeoutMs, std::string* body, const std::wstring* targetPath,
-                   const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag) {
+bool download(const std::string& url, int32_t resolveConnectTimeoutMs,
+              int32_t sendReceiveTimeoutMs, std::string* body, const std::wstring* targetPath,
+              const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag,
+              DownloadResume* resume) {
     HttpUrl parts;
     if (!parse_http_url(url, parts) || !parts.secure) {
         return false;
     }
     // Certificate and host-name checks stay at WinHTTP's defaults: nothing here relaxes them.
-    ScopedInternet session(WinHttpOpen(L"VarnholtDesktop/1.0", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                       WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    ScopedInternet session(open_winhttp_session(L"VarnholtDesktop/1.0"));
     if (!session) {
         return false;
     }
@@ -128,6 +170,15 @@ bool http_download(const std::string& url, int32_t resolveConnectTimeoutMs,
     }
     WinHttpAddRequestHeaders(request.get(), L"Cache-Control: no-cache\r\nPragma: no-cache\r\n",
                              static_cast<DWORD>(-1), WINHTTP_ADDREQ_FLAG_ADD);
+    if (resume != nullptr) {
+        check_on_disk(*targetPath, *resume);
+    }
+    const bool resuming = resume != nullptr && can_resume(*resume);
+    if (resuming) {
+        WinHttpAddRequestHeaders(request.get(),
+                                 utf8_to_wide(resume_request_headers(*resume)).c_str(),
+                                 static_cast<DWORD>(-1), WINHTTP_ADDREQ_FLAG_ADD);
+    }
     if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
                             WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
         !WinHttpReceiveResponse(request.get(), nullptr)) {
@@ -142,16 +193,53 @@ bool http_download(const std::string& url, int32_t resolveConnectTimeoutMs,
         return false;
     }
     bool lengthKnown = false;
-    const uint64_t expected = content_length(request.get(), lengthKnown);
+    const uint64_t length = content_length(request.get(), lengthKnown);
+    uint64_t offset = 0;
+    if (resuming) {
+        const ResumeAnswer answer =
+            judge_resume_response(status, header_text(request.get(), WINHTTP_QUERY_CONTENT_RANGE),
+                                  lengthKnown, length, *resume);
+        if (answer == ResumeAnswer::fail) {
+            return false;
+        }
+        offset = answer == ResumeAnswer::append ? resume->written : 0;
+    }
+    if (resume != nullptr && offset == 0) {
+        *resume = DownloadResume();
+        if (status == 200 && lengthKnown) {
+            resume->total = length;
+            resume->validator =
+                pick_validator(header_text(request.get(), WINHTTP_QUERY_ETAG),
+                               header_text(request.get(), WINHTTP_QUERY_LAST_MODIFIED));
+        }
+    }
     ScopedFile file;
     if (targetPath != nullptr) {
-        file.reset(CreateFileW(targetPath->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+        file.reset(open_target(*targetPath, offset));
         if (!file) {
             return false;
         }
     }
     const HANDLE fileHandle = targetPath != nullptr ? file.get() : INVALID_HANDLE_VALUE;
-    return read_body(request.get(), body, fileHandle, expected, lengthKnown, onProgress,
-                     cancelFlag);
+    // An appended body must reach the whole file's end, whether or not the 206 gave its length.
+    const uint64_t expected = offset > 0 ? resume->total : length;
+    return read_body(request.get(), body, fileHandle, offset, expected, lengthKnown || offset > 0,
+                     onProgress, cancelFlag, resume != nullptr ? &resume->written : nullptr);
+}
+
+} // namespace
+
+bool http_download(const std::string& url, int32_t resolveConnectTimeoutMs,
+                   int32_t sendReceiveTimeoutMs, std::string* body, const std::wstring* targetPath,
+                   const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag) {
+    return download(url, resolveConnectTimeoutMs, sendReceiveTimeoutMs, body, targetPath,
+                    onProgress, cancelFlag, nullptr);
+}
+
+bool http_download_resumable(const std::string& url, int32_t resolveConnectTimeoutMs,
+                             int32_t sendReceiveTimeoutMs, const std::wstring& targetPath,
+                             const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag,
+                             DownloadResume& resume) {
+    return download(url, resolveConnectTimeoutMs, sendReceiveTimeoutMs, nullptr, &targetPath,
+                    onProgress, cancelFlag, &resume);
 }

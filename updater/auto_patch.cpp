@@ -6,6 +6,7 @@
 #include "app/file_util.h"
 #include "app/text_convert.h"
 #include "transport/http_download.h"
+#include "transport/resumable_download.h"
 #include "transport/zip_extract.h"
 #include "updater/client_swap.h"
 #include "updater/patch_list.h"
@@ -41,6 +42,8 @@ enum class Fetch { done, failed, cancelled };
 Fetch download_archive(const PatchEntry& entry, const UpdatePaths& paths,
                        const std::atomic<bool>* cancelFlag, const ProgressSink& progress) {
     const ProgressFn onBytes = download_progress(entry, progress);
+    // What the first attempt left on disk, so that the second asks only for the rest.
+    DownloadResume resume;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (attempt > 0) {
             Sleep(retryPauseMs);
@@ -48,9 +51,11 @@ Fetch download_archive(const PatchEntry& entry, const UpdatePaths& paths,
         if (cancelled(cancelFlag)) {
             return Fetch::cancelled;
         }
-        delete_tree(paths.download);
-        if (http_download(entry.url, archiveConnectMs, archiveTransferMs, nullptr, &paths.download,
-                          onBytes, cancelFlag)) {
+        if (!can_resume(resume)) {
+            delete_tree(paths.download);
+        }
+        if (http_download_resumable(entry.url, archiveConnectMs, archiveTransferMs, paths.download,
+                                    onBytes, cancelFlag, resume)) {
             return Fetch::done;
         }
     }

@@ -6,7 +6,7 @@
 namespace {
 
 std::string describe(const ScenarioStep& step) {
-    const char* names[] = {"request", "message-string", "message-json", "keys", "key", "delay", "quit"};
+    const char* names[] = {"request", "message-string", "message-json", "keys", "key", "delay", "quit", "fault"};
     return std::string(names[static_cast<int>(step.kind)]) + "|" + step.text + "|" + std::to_string(step.value) +
            "|" + std::to_string(step.value2);
 }
@@ -28,6 +28,8 @@ TEST(StandInScenario, EveryCommand) {
         "delay 250\n"
         "quit 3\n"
         "quit\n"
+        "fault thread\n"
+        "fault callback\n"
         "clear-result 0x80004004 500\n"
         "clear-result -2147467259\n"
         "navigation-request off");
@@ -45,6 +47,8 @@ TEST(StandInScenario, EveryCommand) {
         "delay||250|0",
         "quit||3|0",
         "quit||0|0",
+        "fault||0|0",
+        "fault||1|0",
     };
     ASSERT_EQ(s.steps.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -61,9 +65,9 @@ TEST(StandInScenario, EveryCommand) {
 
 TEST(StandInScenario, LinesNotUnderstoodAreReportedWithTheirNumber) {
     const Scenario s = parse_scenario("request\nkeys meta\nkey press F11\nkey down NOPE\ndelay -1\nquit x\n"
-                                      "clear-result\nfly away\nnavigation-request maybe\n");
+                                      "clear-result\nfly away\nnavigation-request maybe\nfault\nfault everywhere\n");
     EXPECT_TRUE(s.steps.empty());
-    ASSERT_EQ(s.errors.size(), 9u);
+    ASSERT_EQ(s.errors.size(), 11u);
     EXPECT_EQ(s.errors[0], "line 1: not understood: request");
     EXPECT_EQ(s.errors[1].rfind("line 2: ", 0), 0u);
     EXPECT_EQ(s.errors[8].rfind("line 9: ", 0), 0u);

@@ -12,6 +12,7 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parents[0] / "harness"))
+from connect_proxy import ConnectProxy  # noqa: E402
 from https_server import (ConnectionCounter, HttpsServer, Route, Tls10Server,  # noqa: E402
                           http_file, pattern_bytes)
 
@@ -38,11 +39,11 @@ def client_context(minimum=ssl.TLSVersion.TLSv1_2):
     return context
 
 
-def get(port, path, context=None):
+def get(port, path, context=None, headers=None):
     connection = http.client.HTTPSConnection("localhost", port, timeout=10,
                                              context=context or client_context())
     try:
-        connection.request("GET", path, headers={"X-Test": "yes"})
+        connection.request("GET", path, headers=dict({"X-Test": "yes"}, **(headers or {})))
         response = connection.getresponse()
         return response.status, dict(response.getheaders()), response.read()
     finally:
@@ -82,6 +83,59 @@ class Server(unittest.TestCase):
             with self.assertRaises(http.client.IncompleteRead) as caught:
                 get(server.port, "/short")
             self.assertEqual(caught.exception.partial, b"y" * 1000)
+
+    def test_ranges_and_bytes_sent(self):
+        body = pattern_bytes(10000)
+        tag = {"ETag": '"a1"'}
+        routes = {"/honour": Route(body=body, headers=tag, ranges="honour"),
+                  "/dated": Route(body=body, headers={"Last-Modified": "Mon, 01 Jan 2024 00:00:00 GMT"},
+                                  ranges="honour"),
+                  "/ignore": Route(body=body, headers=tag),
+                  "/wrong": Route(body=body, headers=tag, ranges="wrong_offset")}
+        cases = [  # path, request headers, status, Content-Range, body
+            ("/honour", {"Range": "bytes=4000-", "If-Range": '"a1"'}, 206,
+             "bytes 4000-9999/10000", body[4000:]),
+            ("/honour", {"Range": "bytes=4000-"}, 206, "bytes 4000-9999/10000", body[4000:]),
+            ("/honour", {"Range": "bytes=4000-", "If-Range": '"b2"'}, 200, None, body),
+            ("/honour", {"Range": "bytes=0-99"}, 200, None, body),
+            ("/honour", {"Range": "bytes=10000-"}, 200, None, body),
+            ("/dated", {"Range": "bytes=1-", "If-Range": "Mon, 01 Jan 2024 00:00:00 GMT"}, 206,
+             "bytes 1-9999/10000", body[1:]),
+            ("/ignore", {"Range": "bytes=4000-", "If-Range": '"a1"'}, 200, None, body),
+            ("/wrong", {"Range": "bytes=4000-", "If-Range": '"a1"'}, 206,
+             "bytes 2000-9999/10000", body[2000:]),
+        ]
+        seen = {}
+        with HttpsServer(PKI, routes=routes) as server:
+            for path, asked, status, content_range, expected in cases:
+                with self.subTest(path=path, asked=asked):
+                    got_status, headers, got = get(server.port, path, headers=asked)
+                    self.assertEqual((got_status, headers.get("Content-Range"), got),
+                                     (status, content_range, expected))
+                    self.assertEqual(server.sent(path) - sum(seen.get(path, [])), len(expected))
+                    seen.setdefault(path, []).append(len(expected))
+                    self.assertEqual(server.requests[-1]["status"], status)
+            self.assertEqual(server.sent("/honour"), 6000 + 6000 + 3 * 10000)
+
+    def test_connect_proxy_tunnels_to_loopback_only(self):
+        with HttpsServer(PKI, routes={"/p": Route(body=b"tunnelled")}) as server, \
+                ConnectProxy() as proxy:
+            connection = http.client.HTTPSConnection("127.0.0.1", proxy.port, timeout=10,
+                                                     context=client_context())
+            connection.set_tunnel("localhost", server.port)
+            try:
+                connection.request("GET", "/p")
+                self.assertEqual(connection.getresponse().read(), b"tunnelled")
+            finally:
+                connection.close()
+            self.assertEqual([t["target"] for t in proxy.tunnels], ["localhost:%d" % server.port])
+            outside = http.client.HTTPSConnection("127.0.0.1", proxy.port, timeout=10,
+                                                  context=client_context())
+            outside.set_tunnel("example.org", 443)
+            with self.assertRaises(OSError):
+                outside.request("GET", "/")
+            outside.close()
+            self.assertEqual(len(proxy.refused), 1)
 
     def test_certificates(self):
         for cert in ("expired", "wronghost", "selfsigned", "untrusted"):

@@ -1,0 +1,303 @@
+#include "app/crash_report.h"
+
+#include <windows.h>
+#include <dbghelp.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/crash_text.h"
+#include "app/text_convert.h"
+
+namespace {
+
+constexpr size_t keptDumps = 3;
+constexpr size_t pathChars = 1024;
+constexpr unsigned lastSuffix = 99;
+constexpr size_t entryPrefixChars = 15;
+// Bounds the wait for a dump writer that hangs. Wine's dbghelp takes seconds for one dump, and
+// many more on a loaded machine.
+constexpr DWORD dumpWaitMs = 120000;
+
+using WriteDumpFn = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
+                                  PMINIDUMP_EXCEPTION_INFORMATION,
+                                  PMINIDUMP_USER_STREAM_INFORMATION,
+                                  PMINIDUMP_CALLBACK_INFORMATION);
+
+struct KnownDump {
+    DumpKey key;
+    char name[maxDumpNameChars + 1];
+};
+
+// Everything the filter touches, laid out before any crash.
+struct CrashReporter {
+    WriteDumpFn writeDump = nullptr;
+    size_t folderChars = 0; // the data folder's path in `path`, with its backslash
+    wchar_t logPath[pathChars] = {};
+    wchar_t path[pathChars] = {}; // the data folder's path, then the name of a dump
+    wchar_t moduleWide[MAX_PATH] = {};
+    char moduleName[MAX_PATH * 3] = {};
+    char dumpName[maxDumpNameChars + 1] = {};
+    char line[MAX_PATH * 3 + 160] = {};
+    size_t lineLength = 0;
+    KnownDump known[keptDumps] = {}; // oldest first
+    size_t knownCount = 0;
+    volatile LONG owner = 0; // the thread inside the filter
+    DWORD code = 0;
+    HANDLE dumpAsked = nullptr; // events of the thread that writes the dump
+    HANDLE dumpDone = nullptr;
+    EXCEPTION_POINTERS* pointers = nullptr;
+    DWORD crashedThread = 0;
+    DWORD writerThread = 0;
+    bool dumped = false;
+};
+
+CrashReporter reporter;
+
+// The data folder's own path followed by an ASCII name, into reporter.path.
+bool compose_path(const char* name) {
+    size_t at = reporter.folderChars;
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (at + 1 >= pathChars) {
+            return false;
+        }
+        reporter.path[at++] = static_cast<wchar_t>(static_cast<unsigned char>(*p));
+    }
+    reporter.path[at] = L'\0';
+    return true;
+}
+
+// Opens a dump file under a name not taken yet: a second crash within the same second gets
+// "-2", and so on.
+HANDLE create_dump_file() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    const DumpTime time{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+    for (unsigned suffix = 1; suffix <= lastSuffix; ++suffix) {
+        if (format_dump_name(reporter.dumpName, sizeof reporter.dumpName, time, suffix) == 0 ||
+            !compose_path(reporter.dumpName)) {
+            break;
+        }
+        HANDLE file = CreateFileW(reporter.path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
+            return file;
+        }
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+bool write_dump(EXCEPTION_POINTERS* pointers, DWORD thread) {
+    if (reporter.writeDump == nullptr) {
+        return false;
+    }
+    HANDLE file = create_dump_file();
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    MINIDUMP_EXCEPTION_INFORMATION exception;
+    exception.ThreadId = thread;
+    exception.ExceptionPointers = pointers;
+    exception.ClientPointers = FALSE;
+    const BOOL written = reporter.writeDump(GetCurrentProcess(), GetCurrentProcessId(), file,
+                                            MiniDumpNormal, &exception, nullptr, nullptr);
+    CloseHandle(file);
+    if (!written) {
+        DeleteFileW(reporter.path);
+    }
+    return written != FALSE;
+}
+
+// Writes the dump when asked. The dump is written on a thread of its own, made at start-up: a
+// thread that overflowed its stack has too little left for dbghelp, and the crashed thread
+// should not be the one walking its own stack.
+DWORD WINAPI dump_writer(LPVOID) {
+    if (WaitForSingleObject(reporter.dumpAsked, INFINITE) == WAIT_OBJECT_0) {
+        reporter.dumped = write_dump(reporter.pointers, reporter.crashedThread);
+        SetEvent(reporter.dumpDone);
+    }
+    return 0;
+}
+
+bool dump_crash(EXCEPTION_POINTERS* pointers) {
+    reporter.pointers = pointers;
+    reporter.crashedThread = GetCurrentThreadId();
+    if (reporter.dumpAsked == nullptr) {
+        return write_dump(pointers, reporter.crashedThread);
+    }
+    SetEvent(reporter.dumpAsked);
+    return WaitForSingleObject(reporter.dumpDone, dumpWaitMs) == WAIT_OBJECT_0 && reporter.dumped;
+}
+
+void drop_old_dumps() {
+    size_t count = reporter.knownCount + 1;
+    for (size_t i = 0; i < reporter.knownCount && count > keptDumps; ++i, --count) {
+        if (compose_path(reporter.known[i].name)) {
+            DeleteFileW(reporter.path);
+        }
+    }
+}
+
+// The file name of the module holding the address, as UTF-8; "unknown" outside every module.
+void name_module(const void* address) {
+    HMODULE module = nullptr;
+    DWORD length = 0;
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<LPCWSTR>(address), &module)) {
+        length = GetModuleFileNameW(module, reporter.moduleWide, MAX_PATH);
+    }
+    const wchar_t* base = reporter.moduleWide;
+    for (DWORD i = 0; i < length && i < MAX_PATH; ++i) {
+        if (reporter.moduleWide[i] == L'\\' || reporter.moduleWide[i] == L'/') {
+            base = reporter.moduleWide + i + 1;
+        }
+    }
+    const int bytes = length == 0
+                          ? 0
+                          : WideCharToMultiByte(CP_UTF8, 0, base, -1, reporter.moduleName,
+                                                sizeof reporter.moduleName, nullptr, nullptr);
+    if (bytes <= 1) {
+        lstrcpyA(reporter.moduleName, "unknown");
+    }
+}
+
+// Appends the entry to the launcher's log in its own format, without the log's lock: a thread
+// that crashed while holding it must not stop the report. The entry goes out in one write to a
+// handle opened for appending only, so it lands whole after any other entry.
+void log_crash() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    const unsigned parts[4] = {now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
+    const int at[4] = {1, 4, 7, 10};
+    for (int i = 0; i < 4; ++i) {
+        unsigned value = parts[i];
+        for (int digit = i == 3 ? 2 : 1; digit >= 0; --digit) {
+            reporter.line[at[i] + digit] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+    }
+    HANDLE file =
+        CreateFileW(reporter.logPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(file, reporter.line, static_cast<DWORD>(reporter.lineLength), &written, nullptr);
+        CloseHandle(file);
+    }
+}
+
+LONG WINAPI crash_filter(EXCEPTION_POINTERS* pointers) {
+    const DWORD self = GetCurrentThreadId();
+    const LONG owner = InterlockedCompareExchange(&reporter.owner, static_cast<LONG>(self), 0);
+    if (owner == static_cast<LONG>(self) || self == reporter.writerThread) {
+        // A fault inside the filter itself or while the dump is written: end now rather than
+        // report again or wait for a dump that will never come.
+        TerminateProcess(GetCurrentProcess(), reporter.code);
+    }
+    if (owner != 0) {
+        // Another thread is reporting and will end the process; this one waits for that.
+        Sleep(60000);
+        TerminateProcess(GetCurrentProcess(), pointers->ExceptionRecord->ExceptionCode);
+    }
+    const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
+    reporter.code = record->ExceptionCode;
+    const bool dumped = dump_crash(pointers);
+    if (dumped) {
+        drop_old_dumps();
+    }
+    name_module(record->ExceptionAddress);
+    // The entry: "[hh:mm:ss.mmm] ", the line, CR LF.
+    lstrcpyA(reporter.line, "[00:00:00.000] ");
+    const size_t length = format_crash_line(
+        reporter.line + entryPrefixChars, sizeof reporter.line - entryPrefixChars - 2,
+        record->ExceptionCode, reinterpret_cast<uint64_t>(record->ExceptionAddress),
+        reporter.moduleName, dumped ? reporter.dumpName : "none");
+    reporter.lineLength = entryPrefixChars + length;
+    reporter.line[reporter.lineLength++] = '\r';
+    reporter.line[reporter.lineLength++] = '\n';
+    log_crash();
+    TerminateProcess(GetCurrentProcess(), reporter.code);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+bool copy_path(wchar_t* out, const std::wstring& text, const wchar_t* tail) {
+    const std::wstring whole = text + tail;
+    if (whole.size() + 1 > pathChars) {
+        return false;
+    }
+    std::copy(whole.begin(), whole.end(), out);
+    out[whole.size()] = L'\0';
+    return true;
+}
+
+// The dumps already in the folder, the newest kept in reporter.known and older ones removed.
+void take_stock_of_dumps() {
+    struct Found {
+        DumpKey key;
+        std::string name;
+    };
+    std::vector<Found> found;
+    WIN32_FIND_DATAW entry;
+    const std::wstring pattern = std::wstring(reporter.path, reporter.folderChars) + L"crash-*.dmp";
+    HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            Found dump;
+            dump.name = wide_to_utf8(entry.cFileName);
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                dump.name.size() <= maxDumpNameChars && parse_dump_name(dump.name, dump.key)) {
+                found.push_back(dump);
+            }
+        } while (FindNextFileW(search, &entry));
+        FindClose(search);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Found& a, const Found& b) { return dump_older(a.key, b.key); });
+    const size_t dropped = found.size() > keptDumps ? found.size() - keptDumps : 0;
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (i < dropped) {
+            if (compose_path(found[i].name.c_str())) {
+                DeleteFileW(reporter.path);
+            }
+            continue;
+        }
+        KnownDump& known = reporter.known[reporter.knownCount++];
+        known.key = found[i].key;
+        lstrcpynA(known.name, found[i].name.c_str(), sizeof known.name);
+    }
+}
+
+} // namespace
+
+void install_crash_reporter(const std::wstring& dataRoot, const std::wstring& logPath) {
+    if (!copy_path(reporter.path, dataRoot, L"\\") || !copy_path(reporter.logPath, logPath, L"")) {
+        return;
+    }
+    reporter.folderChars = dataRoot.size() + 1;
+    // Loaded now, not after a crash: loading a library allocates, and a crash may have left the
+    // heap unusable. The system's copy by its full path: a dbghelp.dll planted beside the
+    // executable would otherwise be found first.
+    wchar_t system[MAX_PATH] = {};
+    const UINT systemChars = GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring dbghelpPath =
+        systemChars > 0 && systemChars < MAX_PATH ? std::wstring(system) + L"\\dbghelp.dll" : L"";
+    if (HMODULE dbghelp = dbghelpPath.empty() ? nullptr : LoadLibraryW(dbghelpPath.c_str())) {
+        reporter.writeDump = reinterpret_cast<WriteDumpFn>(
+            reinterpret_cast<void*>(GetProcAddress(dbghelp, "MiniDumpWriteDump")));
+    }
+    take_stock_of_dumps();
+    reporter.dumpAsked = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    reporter.dumpDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE writer = reporter.dumpAsked != nullptr && reporter.dumpDone != nullptr
+                        ? CreateThread(nullptr, 0, dump_writer, nullptr, 0, &reporter.writerThread)
+                        : nullptr;
+    if (writer != nullptr) {
+        CloseHandle(writer);
+    } else {
+        // Without the writer thread the crashed thread writes the dump itself.
+        reporter.dumpAsked = nullptr;
+    }
+    SetUnhandledExceptionFilter(crash_filter);
+}

@@ -1,0 +1,44 @@
+// Whether a second download attempt may continue the body that a first one left on disk, and
+// how to ask for the rest.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Kept between the attempts of one download: how much of the body is on disk, the whole body's
+// length, and the validator that ties the rest to the same version of the file.
+struct DownloadResume {
+    uint64_t written = 0;
+    uint64_t total = 0;
+    std::string validator;
+};
+
+// True when part, not all, of a body of known length is on disk and a validator was given.
+bool can_resume(const DownloadResume& resume);
+
+// The validator for If-Range: a strong ETag, else Last-Modified; empty when neither is usable.
+// A weak ETag cannot be used (a server must then ignore the range), and a value holding bytes
+// outside printable ASCII would let the server's text escape into the request's headers.
+std::string pick_validator(std::string_view etag, std::string_view lastModified);
+
+// "Range: bytes=<written>-" and "If-Range: <validator>", each line ended by CR LF.
+std::string resume_request_headers(const DownloadResume& resume);
+
+struct ContentRange {
+    uint64_t first = 0;
+    uint64_t last = 0;
+    uint64_t total = 0;
+};
+
+// Parses "bytes <first>-<last>/<total>" (unit in any letter case, blanks around the value);
+// false unless first <= last < total. An unknown total ("*") is refused: it cannot be checked.
+bool parse_content_range(std::string_view text, ContentRange& range);
+
+enum class ResumeAnswer { append, restart, fail };
+
+// Judges the answer to a range request made from `asked`: a 200 starts over; a 206 appends only
+// when its Content-Range starts at the bytes written, runs to the end of the same total, and its
+// Content-Length (when given) matches; anything else fails the attempt.
+ResumeAnswer judge_resume_response(uint32_t status, std::string_view contentRange, bool lengthKnown,
+                                   uint64_t contentLength, const DownloadResume& asked);
