@@ -18,28 +18,16 @@ With --peer another build of download_bench.exe (an older downloader, say) runs 
 Usage: bench/download_bench.py [--build build/win] [--rounds 9] [--peer OTHER/download_bench.exe]"""
 import argparse
 import os
-import statistics
 import subprocess
 import sys
 import time
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[1]
+from bench_common import ROOT, spread, start_harness
+
 SIZE = 50 << 20
 
 
-def quantile(values, q):
-    ordered = sorted(values)
-    position = (len(ordered) - 1) * q
-    low = int(position)
-    high = min(low + 1, len(ordered) - 1)
-    return ordered[low] + (ordered[high] - ordered[low]) * (position - low)
-
-
-def spread(values, fmt):
-    return ("median " + fmt + "  (p25 " + fmt + ", p75 " + fmt + "; min " + fmt + ", max " + fmt
-            + ")") % (statistics.median(values), quantile(values, 0.25), quantile(values, 0.75),
-                      min(values), max(values))
 
 
 class Downloader:
@@ -94,11 +82,7 @@ def main():
     parser.add_argument("--peer", type=Path, help="another build of download_bench.exe")
     args = parser.parse_args()
     build = args.build.resolve()
-    harness = build / "bench-harness-download"
-    os.environ["VARNHOLT_HARNESS"] = str(harness)
-    os.environ["VARNHOLT_ARTIFACTS"] = str(harness / "artifacts")
-    subprocess.run([str(ROOT / "tests" / "harness" / "setup.sh"), str(harness),
-                    str(build / "tests")], check=True, stdout=subprocess.DEVNULL)
+    harness = start_harness(build, "bench-harness-download")
     sys.path.insert(0, str(ROOT / "tests" / "harness"))
     import winharness as wh
     from https_server import HttpsServer, Route, pattern_bytes

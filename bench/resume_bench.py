@@ -17,14 +17,14 @@ torn down at the end.
 
 Usage: bench/resume_bench.py [--build build/win] [--rounds 7] [--mb 24]"""
 import argparse
-import os
 import statistics
 import subprocess
 import sys
 import time
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[1]
+from bench_common import ROOT, start_harness
+
 ARCHIVE = "/win/1005.zip"
 TAG = {"ETag": '"1005-bench"'}
 
@@ -36,11 +36,7 @@ def main():
     parser.add_argument("--mb", type=int, default=24)
     args = parser.parse_args()
     build = args.build.resolve()
-    harness = build / "resume-bench-harness"
-    os.environ["VARNHOLT_HARNESS"] = str(harness)
-    os.environ["VARNHOLT_ARTIFACTS"] = str(harness / "artifacts")
-    subprocess.run([str(ROOT / "tests" / "harness" / "setup.sh"), str(harness),
-                    str(build / "tests")], check=True, stdout=subprocess.DEVNULL)
+    harness = start_harness(build, "resume-bench-harness")
     sys.path.insert(0, str(ROOT / "tests" / "updater"))
     import update_fixture as uf
     tool = build / "tests" / "updater" / "update_tool.exe"

@@ -44,7 +44,8 @@ import sys
 import time
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[1]
+from bench_common import ROOT, spread, start_harness
+
 
 
 def cache_value(build, key):
@@ -55,24 +56,13 @@ def cache_value(build, key):
     return match.group(1)
 
 
-def quantile(values, q):
-    ordered = sorted(values)
-    position = (len(ordered) - 1) * q
-    low = int(position)
-    high = min(low + 1, len(ordered) - 1)
-    return ordered[low] + (ordered[high] - ordered[low]) * (position - low)
-
 
 def summary(values, scale=1000.0, unit="ms"):
-    v = [x * scale for x in values]
-    return "median %7.1f %s  (p25 %7.1f, p75 %7.1f; min %7.1f, max %7.1f)" % (
-        statistics.median(v), unit, quantile(v, 0.25), quantile(v, 0.75), min(v), max(v))
+    return spread([x * scale for x in values], "%7.1f " + unit)
 
 
 def ratio_summary(values):
-    return "median %5.2f x  (p25 %5.2f, p75 %5.2f; min %5.2f, max %5.2f)" % (
-        statistics.median(values), quantile(values, 0.25), quantile(values, 0.75), min(values),
-        max(values))
+    return spread(values, "%5.2f x")
 
 
 EVENTS = ["after sync", "auto_patch=", "CreateEnv", "window shown", "first request"]
@@ -87,11 +77,7 @@ def main():
     parser.add_argument("--peer", type=Path, help="another launcher build, run the same ways")
     args = parser.parse_args()
     build = args.build.resolve()
-    harness = build / "bench-harness"
-    os.environ["VARNHOLT_HARNESS"] = str(harness)
-    os.environ["VARNHOLT_ARTIFACTS"] = str(harness / "artifacts")
-    subprocess.run([str(ROOT / "tests" / "harness" / "setup.sh"), str(harness),
-                    str(build / "tests")], check=True, stdout=subprocess.DEVNULL)
+    harness = start_harness(build, "bench-harness")
     sys.path.insert(0, str(ROOT / "tests" / "e2e"))
     import road_fixture as rf
     wh = rf.wh

@@ -13,3 +13,14 @@ inline void out(const std::string& line) {
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
               &written, nullptr);
 }
+
+// Says `ready` to the driver, then blocks until the driver closes standard input: the tool holds
+// what it has (a file, a hook) exactly as long as the test wants it held.
+inline void hold_until_input_closes(const std::string& ready) {
+    out(ready);
+    char buffer[256];
+    DWORD got = 0;
+    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &got, nullptr) &&
+           got > 0) {
+    }
+}

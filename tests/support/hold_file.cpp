@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include "tests/support/console_out.h"
+
 int wmain(int argc, wchar_t** argv) {
     if (argc != 2) {
         return 2;
@@ -17,11 +19,7 @@ int wmain(int argc, wchar_t** argv) {
         printf("cannot open: %lu\n", GetLastError());
         return 3;
     }
-    printf("held\n");
-    fflush(stdout);
-    char buffer[256];
-    while (fread(buffer, 1, sizeof buffer, stdin) > 0) {
-    }
+    hold_until_input_closes("held");
     CloseHandle(file);
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/console_out.h"
+
 int wmain() {
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -20,11 +22,7 @@ int wmain() {
         printf("cannot hook: %lu\n", GetLastError());
         return 3;
     }
-    printf("hooked\n");
-    fflush(stdout);
-    char buffer[256];
-    while (fread(buffer, 1, sizeof buffer, stdin) > 0) {
-    }
+    hold_until_input_closes("hooked");
     UnhookWindowsHookEx(hook);
     return 0;
 }
