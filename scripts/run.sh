@@ -152,7 +152,7 @@ if [ -n "${headless:-}" ]; then
 fi
 wait "$launcher" && code=0 || code=$?
 echo "launcher exited with code $code"
-echo "patch server answered: $(python3 -c 'import json,sys; print(" ".join(json.loads(l)["path"] for l in open(sys.argv[1])))' "$run/server.log" 2>/dev/null)"
+echo "patch server answered: $(python3 -c 'import json,sys; print(" ".join(r["path"] for r in map(json.loads, open(sys.argv[1])) if "headers" in r))' "$run/server.log" 2>/dev/null)"
 echo "--- launcher.log ---"
 cat "$data/launcher.log" 2>/dev/null || echo "(no log)"
 echo "--------------------"
