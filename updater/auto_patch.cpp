@@ -9,6 +9,7 @@
 #include "transport/resumable_download.h"
 #include "transport/zip_extract.h"
 #include "updater/client_swap.h"
+#include "updater/download_tries.h"
 #include "updater/patch_list.h"
 #include "updater/progress_callbacks.h"
 #include "updater/progress_text.h"
@@ -24,12 +25,7 @@ constexpr int32_t listConnectMs = 4500;
 constexpr int32_t listTransferMs = 4500;
 constexpr int32_t archiveConnectMs = 10000;
 constexpr int32_t archiveTransferMs = 20000;
-constexpr DWORD retryPauseMs = 500;
 constexpr DWORD failureNoticeMs = 1100;
-
-bool cancelled(const std::atomic<bool>* flag) {
-    return flag != nullptr && flag->load(std::memory_order_relaxed);
-}
 
 struct UpdatePaths {
     std::wstring download;
@@ -44,22 +40,23 @@ Fetch download_archive(const PatchEntry& entry, const UpdatePaths& paths,
     const ProgressFn onBytes = download_progress(entry, progress);
     // What the first attempt left on disk, so that the second asks only for the rest.
     DownloadResume resume;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (attempt > 0) {
-            Sleep(retryPauseMs);
-        }
-        if (cancelled(cancelFlag)) {
-            return Fetch::cancelled;
-        }
+    const Tries tries = run_two_tries(cancelFlag, [&] {
         if (!can_resume(resume)) {
             delete_tree(paths.download);
         }
-        if (http_download_resumable(entry.url, archiveConnectMs, archiveTransferMs, paths.download,
-                                    onBytes, cancelFlag, resume)) {
-            return Fetch::done;
-        }
+        return http_download_resumable(entry.url, archiveConnectMs, archiveTransferMs,
+                                       paths.download, onBytes, cancelFlag, resume)
+                   ? Try::done
+                   : Try::again;
+    });
+    switch (tries) {
+    case Tries::done:
+        return Fetch::done;
+    case Tries::cancelled:
+        return Fetch::cancelled;
+    default:
+        return Fetch::failed;
     }
-    return Fetch::failed;
 }
 
 // The downloaded bytes, staged and completed; false (staging removed) when they are no client.
@@ -108,7 +105,7 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
     std::string list;
     if (!http_download(patch_list_request_url(config.patch_url, GetTickCount64()), listConnectMs,
                        listTransferMs, &list, nullptr, ProgressFn(), cancelFlag) ||
-        cancelled(cancelFlag)) {
+        cancel_requested(cancelFlag)) {
         return false;
     }
     PatchEntry entry;

@@ -1,12 +1,11 @@
 #include "updater/signed_update.h"
 
-#include <windows.h>
-
 #include <string>
 
 #include "app/launcher_log.h"
 #include "app/text_util.h"
 #include "transport/http_download.h"
+#include "updater/download_tries.h"
 #include "updater/ecdsa_verify.h"
 #include "updater/patch_signature.h"
 #include "updater/sync_decision.h"
@@ -18,11 +17,6 @@ namespace {
 
 constexpr int32_t signatureConnectMs = 4500;
 constexpr int32_t signatureTransferMs = 4500;
-constexpr DWORD retryPauseMs = 500;
-
-bool cancelled(const std::atomic<bool>* flag) {
-    return flag != nullptr && flag->load(std::memory_order_relaxed);
-}
 
 enum class SignatureFetch { done, missing, oversized, cancelled };
 
@@ -30,34 +24,37 @@ enum class SignatureFetch { done, missing, oversized, cancelled };
 // signature's worth is announced or has arrived. Its progress calls forward the caller's cancel.
 SignatureFetch fetch_signature(const std::string& url, const std::atomic<bool>* cancelFlag,
                                std::string& text) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (attempt > 0) {
-            Sleep(retryPauseMs);
-        }
-        if (cancelled(cancelFlag)) {
-            return SignatureFetch::cancelled;
-        }
+    bool oversized = false;
+    const Tries tries = run_two_tries(cancelFlag, [&] {
         text.clear();
         std::atomic<bool> stop{false};
-        bool oversized = false;
         const ProgressFn guard = [&](uint64_t received, uint64_t total) {
             oversized = oversized || received > maxSignatureFileBytes ||
                         total > maxSignatureFileBytes;
-            if (oversized || cancelled(cancelFlag)) {
+            if (oversized || cancel_requested(cancelFlag)) {
                 stop.store(true);
             }
         };
         const bool fetched = http_download(url, signatureConnectMs, signatureTransferMs, &text,
                                            nullptr, guard, &stop);
-        if (cancelled(cancelFlag)) {
-            return SignatureFetch::cancelled;
+        if (cancel_requested(cancelFlag)) {
+            return Try::over;
         }
         if (oversized || text.size() > maxSignatureFileBytes) {
-            return SignatureFetch::oversized;
+            oversized = true;
+            return Try::over;
         }
-        if (fetched) {
-            return SignatureFetch::done;
-        }
+        return fetched ? Try::done : Try::again;
+    });
+    switch (tries) {
+    case Tries::done:
+        return SignatureFetch::done;
+    case Tries::cancelled:
+        return SignatureFetch::cancelled;
+    case Tries::over:
+        return SignatureFetch::oversized;
+    case Tries::failed:
+        break;
     }
     return SignatureFetch::missing;
 }
