@@ -65,7 +65,7 @@ fi
 setsid wineserver -p </dev/null >/dev/null 2>&1 &
 
 # A certificate authority for this run, trusted in the run's prefix, and the patch server.
-rm -rf "$run/pki" "$run/server" "$run/app" "$run/answers" "$run/screenshots"
+rm -rf "$run/pki" "$run/server" "$run/app" "$run/answers" "$run/screenshots" "$run/server.log"
 mkdir -p "$run/pki" "$run/server/win" "$run/app" "$run/answers" "$run/screenshots"
 "$root/tests/harness/make_pki.sh" "$run/pki" >"$run/pki/make.log" 2>&1
 "${wine_command[@]}" "$win/tests/trust_ca.exe" "Z:$(printf '%s' "$run/pki/ca.der" | sed 's#/#\\#g')" >/dev/null 2>&1
