@@ -18,12 +18,10 @@ bool pre_filter(const MSG& message) {
     if (shortcut == Shortcut::None) {
         return false;
     }
-    // While the splash shows, a shortcut is held for the main window, whether it exists yet or not.
-    if (shortcut_gate().hold(shortcut)) {
-        return true;
-    }
+    // Until the main window is shown, perform_shortcut holds the shortcut for it, whether the
+    // window exists yet or not; after it has gone, keys pass as ordinary keys.
     HWND mainWindow = app_state().mainWindow;
-    if (mainWindow == nullptr) {
+    if (mainWindow == nullptr && shortcut_gate().is_open()) {
         return false;
     }
     perform_shortcut(shortcut, mainWindow);

@@ -16,6 +16,7 @@
 #include "app/module_export.h"
 #include "app/single_instance.h"
 #include "app/text_convert.h"
+#include "app/text_util.h"
 #include "mainwindow/settings_file.h"
 #include "splash/splash_window.h"
 #include "updater/patch_worker.h"
@@ -123,12 +124,12 @@ StartUp start_up(HINSTANCE instance) {
     // splash never gives way: either would leave a process that never ends.
     create_splash();
     if (app.splashWindow == nullptr) {
-        log_line("startup: create_splash failed err=" + std::to_string(GetLastError()));
+        log_line("startup: create_splash failed err=" + decimal_u64(GetLastError()));
         return StartUp::failed;
     }
     app.workerThread = CreateThread(nullptr, 0, patch_worker_proc, nullptr, 0, nullptr);
     if (app.workerThread == nullptr) {
-        log_line("startup: CreateThread failed err=" + std::to_string(GetLastError()));
+        log_line("startup: CreateThread failed err=" + decimal_u64(GetLastError()));
         HWND splash = app.splashWindow;
         app.splashWindow = nullptr;
         DestroyWindow(splash);
