@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/crash_text.h"
+#include "app/module_export.h"
+#include "app/scoped_handle.h"
 #include "app/text_convert.h"
 
 namespace {
@@ -241,8 +243,8 @@ void take_stock_of_dumps() {
     std::vector<Found> found;
     WIN32_FIND_DATAW entry;
     const std::wstring pattern = std::wstring(reporter.path, reporter.folderChars) + L"crash-*.dmp";
-    HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
+    const ScopedFind search(FindFirstFileW(pattern.c_str(), &entry));
+    if (search) {
         do {
             Found dump;
             dump.name = wide_to_utf8(entry.cFileName);
@@ -250,8 +252,7 @@ void take_stock_of_dumps() {
                 dump.name.size() <= maxDumpNameChars && parse_dump_name(dump.name, dump.key)) {
                 found.push_back(dump);
             }
-        } while (FindNextFileW(search, &entry));
-        FindClose(search);
+        } while (FindNextFileW(search.get(), &entry));
     }
     std::sort(found.begin(), found.end(),
               [](const Found& a, const Found& b) { return dump_older(a.key, b.key); });
@@ -284,8 +285,7 @@ void install_crash_reporter(const std::wstring& dataRoot, const std::wstring& lo
     const std::wstring dbghelpPath =
         systemChars > 0 && systemChars < MAX_PATH ? std::wstring(system) + L"\\dbghelp.dll" : L"";
     if (HMODULE dbghelp = dbghelpPath.empty() ? nullptr : LoadLibraryW(dbghelpPath.c_str())) {
-        reporter.writeDump = reinterpret_cast<WriteDumpFn>(
-            reinterpret_cast<void*>(GetProcAddress(dbghelp, "MiniDumpWriteDump")));
+        reporter.writeDump = module_export<WriteDumpFn>(dbghelp, "MiniDumpWriteDump");
     }
     take_stock_of_dumps();
     reporter.dumpAsked = CreateEventW(nullptr, FALSE, FALSE, nullptr);

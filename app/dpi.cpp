@@ -6,6 +6,8 @@
 namespace {
 
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+using SetDpiAwarenessContextFn = BOOL(WINAPI*)(HANDLE);
+using SetProcessDpiAwareFn = BOOL(WINAPI*)();
 
 } // namespace
 
@@ -26,4 +28,21 @@ int window_dpi(HWND window) {
     }
     const int pixels = GetDeviceCaps(dc.get(), LOGPIXELSX);
     return pixels > 0 ? pixels : 96;
+}
+
+void make_process_dpi_aware() {
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    if (user32 == nullptr) {
+        return;
+    }
+    if (auto setContext =
+            module_export<SetDpiAwarenessContextFn>(user32, "SetProcessDpiAwarenessContext")) {
+        if (setContext(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4))) ||
+            setContext(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-3)))) {
+            return;
+        }
+    }
+    if (auto setAware = module_export<SetProcessDpiAwareFn>(user32, "SetProcessDPIAware")) {
+        setAware();
+    }
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
 
+#include <memory>
 #include <utility>
 
 template <typename Traits>
@@ -83,6 +85,12 @@ using ScopedFont = ScopedHandle<GdiObjectTraits<HFONT>>;
 using ScopedBitmap = ScopedHandle<GdiObjectTraits<HBITMAP>>;
 using ScopedRegion = ScopedHandle<GdiObjectTraits<HRGN>>;
 using ScopedMemoryDc = ScopedHandle<MemoryDcTraits>;  // CreateCompatibleDC
+
+struct CoTaskMemDeleter {
+    void operator()(wchar_t* text) const { CoTaskMemFree(text); }
+};
+// A string that COM hands over for the caller to free (the WebView2 getters' LPWSTR results).
+using CoTaskString = std::unique_ptr<wchar_t, CoTaskMemDeleter>;
 
 // Selects an object into a device context and selects the previous one back at scope end.
 class ScopedSelect {

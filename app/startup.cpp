@@ -9,11 +9,11 @@
 
 #include "app/app_state.h"
 #include "app/crash_report.h"
+#include "app/dpi.h"
 #include "app/file_util.h"
 #include "app/launch_options.h"
 #include "app/launcher_log.h"
 #include "app/message_loop.h"
-#include "app/module_export.h"
 #include "app/single_instance.h"
 #include "app/text_convert.h"
 #include "app/text_util.h"
@@ -27,27 +27,6 @@ namespace {
 
 // CoInitializeEx succeeded (S_FALSE included); only then does shutdown owe CoUninitialize.
 bool comInitialized = false;
-
-using SetDpiAwarenessContextFn = BOOL(WINAPI*)(HANDLE);
-using SetProcessDpiAwareFn = BOOL(WINAPI*)();
-
-// Per-monitor awareness is set here and only here (the manifest declares none). Both entry
-// points are looked up because they are missing on older systems; Wine 8 refuses -4.
-void make_dpi_aware() {
-    HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    if (user32 == nullptr) {
-        return;
-    }
-    if (auto setContext = module_export<SetDpiAwarenessContextFn>(user32, "SetProcessDpiAwarenessContext")) {
-        if (setContext(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4))) ||
-            setContext(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-3)))) {
-            return;
-        }
-    }
-    if (auto setAware = module_export<SetProcessDpiAwareFn>(user32, "SetProcessDPIAware")) {
-        setAware();
-    }
-}
 
 void read_command_line(AppState& app) {
     int count = 0;
@@ -90,7 +69,7 @@ enum class StartUp { running, elsewhere, failed };
 
 StartUp start_up(HINSTANCE instance) {
     AppState& app = app_state();
-    make_dpi_aware();
+    make_process_dpi_aware();
     comInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
@@ -130,9 +109,7 @@ StartUp start_up(HINSTANCE instance) {
     app.workerThread = CreateThread(nullptr, 0, patch_worker_proc, nullptr, 0, nullptr);
     if (app.workerThread == nullptr) {
         log_line("startup: CreateThread failed err=" + decimal_u64(GetLastError()));
-        HWND splash = app.splashWindow;
-        app.splashWindow = nullptr;
-        DestroyWindow(splash);
+        destroy_splash();
         return StartUp::failed;
     }
     // The environment needs nothing from the client, so the runtime starts its browser while

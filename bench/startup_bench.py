@@ -44,7 +44,7 @@ import sys
 import time
 from pathlib import Path
 
-from bench_common import ROOT, spread, start_harness
+from bench_common import ROOT, quantile, spread, start_harness
 
 
 

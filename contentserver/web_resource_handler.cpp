@@ -131,8 +131,8 @@ void handle_request(ICoreWebView2WebResourceRequestedEventArgs* args,
         if (rawUri == nullptr) {
             return;
         }
+        const CoTaskString owned(rawUri);
         uri = wide_to_utf8(rawUri);
-        CoTaskMemFree(rawUri);
     }
     HttpUrl url;
     if (!parse_http_url(uri, url)) {

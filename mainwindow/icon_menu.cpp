@@ -56,7 +56,9 @@ void show_icon_window_menu(HWND window) {
         menuFilter = nullptr;
     }
     activeWatch = nullptr;
-    if (watch.closeAsked && IsWindow(window)) {
-        SendMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    // Closed the way the strip's close button closes: posted, so the window is not destroyed
+    // under the click handler that opened the menu.
+    if (watch.closeAsked) {
+        PostMessageW(window, WM_CLOSE, 0, 0);
     }
 }

@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
-// Registers the class, sizes the window from window.ini, sets up the frame and the window menu
-// and starts the browser environment; the window stays hidden until the game view is ready.
+// Registers the class, sizes the window from window.ini and sets up the frame and the window
+// menu; the window stays hidden until the game view is ready.
 void create_main_window();
 
 // What create_main_window does to the new window before the browser starts: the placement

@@ -143,10 +143,10 @@ LRESULT CALLBACK splash_wnd_proc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_CLOSE: {
         AppState& app = app_state();
         app.shutdownRequested.store(true, std::memory_order_relaxed);
-        DestroyWindow(window);
-        // Nothing may use the handle as a dialog owner or destroy it again on the way out.
         if (app.splashWindow == window) {
-            app.splashWindow = nullptr;
+            destroy_splash();
+        } else {
+            DestroyWindow(window);
         }
         PostQuitMessage(0);
         return 0;
@@ -192,4 +192,10 @@ void create_splash() {
     app.splashWindow =
         CreateWindowExW(WS_EX_APPWINDOW, splashClassName, L"Varnholt 6173", WS_POPUP | WS_VISIBLE,
                         x, y, width, height, nullptr, nullptr, app.instance, nullptr);
+}
+
+void destroy_splash() {
+    if (HWND splash = app_state().splashWindow.exchange(nullptr)) {
+        DestroyWindow(splash);
+    }
 }

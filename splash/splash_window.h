@@ -5,3 +5,7 @@
 
 // Creates the splash fonts, registers the class and shows the centred splash window.
 void create_splash();
+
+// Destroys the splash window, if there is one, after clearing the handle: the worker, which
+// posts to it, and any dialog owner or later destroy see null from then on.
+void destroy_splash();

@@ -1,5 +1,7 @@
 #include "transport/download_resume.h"
 
+#include "app/text_util.h"
+
 namespace {
 
 bool blank(char c) {
@@ -49,14 +51,6 @@ bool take_char(std::string_view& text, char c) {
     return true;
 }
 
-std::string decimal(uint64_t value) {
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + value % 10));
-        value /= 10;
-    } while (value != 0);
-    return digits;
-}
 
 } // namespace
 
@@ -77,7 +71,7 @@ std::string pick_validator(std::string_view etag, std::string_view lastModified)
 }
 
 std::string resume_request_headers(const DownloadResume& resume) {
-    return "Range: bytes=" + decimal(resume.written) + "-\r\nIf-Range: " + resume.validator +
+    return "Range: bytes=" + decimal_u64(resume.written) + "-\r\nIf-Range: " + resume.validator +
            "\r\n";
 }
 

@@ -9,7 +9,6 @@
 #include "app/text_convert.h"
 #include "transport/download_resume.h"
 #include "transport/http_url.h"
-#include "transport/resumable_download.h"
 #include "transport/tls_floor.h"
 #include "transport/winhttp_session.h"
 
@@ -73,18 +72,17 @@ void check_on_disk(const std::wstring& path, DownloadResume& resume) {
 }
 
 // The target file, replaced, or kept up to `offset` bytes and positioned there for appending.
-HANDLE open_target(const std::wstring& path, uint64_t offset) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
-                              offset > 0 ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE || offset == 0) {
+ScopedFile open_target(const std::wstring& path, uint64_t offset) {
+    ScopedFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                offset > 0 ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+    if (!file || offset == 0) {
         return file;
     }
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(offset);
-    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
-        CloseHandle(file);
-        return INVALID_HANDLE_VALUE;
+    if (!SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) || !SetEndOfFile(file.get())) {
+        return ScopedFile();
     }
     return file;
 }
@@ -215,7 +213,7 @@ bool download(const std::string& url, int32_t resolveConnectTimeoutMs,
     }
     ScopedFile file;
     if (targetPath != nullptr) {
-        file.reset(open_target(*targetPath, offset));
+        file = open_target(*targetPath, offset);
         if (!file) {
             return false;
         }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "transport/download_resume.h"
 #include "transport/progress_fn.h"
 
 // Largest body kept in memory.
@@ -16,3 +17,12 @@ constexpr size_t maxHttpBodyBytes = 0x400000;
 bool http_download(const std::string& url, int32_t resolveConnectTimeoutMs,
                    int32_t sendReceiveTimeoutMs, std::string* body, const std::wstring* targetPath,
                    const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag);
+
+// As http_download into `targetPath`, and: when `resume` says part of the body is already in
+// the file, asks for the rest (Range with If-Range) and appends a matching 206, starts over on a
+// 200, and fails on any other answer. `resume` is updated as bytes are stored, so that a failed
+// attempt leaves what the next one needs. onProgress counts from the bytes already on disk.
+bool http_download_resumable(const std::string& url, int32_t resolveConnectTimeoutMs,
+                             int32_t sendReceiveTimeoutMs, const std::wstring& targetPath,
+                             const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag,
+                             DownloadResume& resume);

@@ -17,11 +17,12 @@ bool equals_upper(std::string_view text, std::string_view upper) {
 
 // Windows opens a device for these names in every folder, whatever extension follows them
 // ("aux.js" is the AUX device, not a file), and it drops spaces and dots at the end of the name
-// before the extension when it compares ("con .js" and "nul..txt" are devices too). COM and LPT
+// before the extension when it compares ("con .js" and "nul..txt" are devices too: the name ends
+// at its first dot, and the spaces before it are dropped here). COM and LPT
 // also take the superscript digits of the Latin-1 range (UTF-8 C2 B9, C2 B2, C2 B3).
 bool is_reserved_device_name(std::string_view segment) {
     std::string_view stem = segment.substr(0, segment.find('.'));
-    while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) {
+    while (!stem.empty() && stem.back() == ' ') {
         stem.remove_suffix(1);
     }
     for (std::string_view name : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {

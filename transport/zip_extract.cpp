@@ -209,7 +209,8 @@ bool write_overlapped(const uint8_t* archive, uint64_t length, const std::vector
                     queue.fail();
                 }
             });
-        } catch (const std::system_error&) {
+        } catch (...) {
+            // No helper thread (no resources for one): the calling thread inflates too.
         }
     }
     if (!inflater) {

@@ -2,11 +2,10 @@
 
 #include <windows.h>
 
-#include "app/app_state.h"
+#include "app/build_settings.h"
 #include "app/file_util.h"
 #include "app/text_convert.h"
 #include "transport/http_download.h"
-#include "transport/resumable_download.h"
 #include "transport/zip_extract.h"
 #include "updater/client_swap.h"
 #include "updater/download_tries.h"
@@ -33,14 +32,12 @@ struct UpdatePaths {
     std::wstring old;
 };
 
-enum class Fetch { done, failed, cancelled };
-
-Fetch download_archive(const PatchEntry& entry, const UpdatePaths& paths,
+Tries download_archive(const PatchEntry& entry, const UpdatePaths& paths,
                        const std::atomic<bool>* cancelFlag, const ProgressSink& progress) {
     const ProgressFn onBytes = download_progress(entry, progress);
     // What the first attempt left on disk, so that the second asks only for the rest.
     DownloadResume resume;
-    const Tries tries = run_two_tries(cancelFlag, [&] {
+    return run_two_tries(cancelFlag, [&] {
         if (!can_resume(resume)) {
             delete_tree(paths.download);
         }
@@ -49,14 +46,6 @@ Fetch download_archive(const PatchEntry& entry, const UpdatePaths& paths,
                    ? Try::done
                    : Try::again;
     });
-    switch (tries) {
-    case Tries::done:
-        return Fetch::done;
-    case Tries::cancelled:
-        return Fetch::cancelled;
-    default:
-        return Fetch::failed;
-    }
 }
 
 // The downloaded bytes, staged and completed; false (staging removed) when they are no client.
@@ -118,11 +107,11 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
     const UpdatePaths paths{join_path(dataRoot, L"\\patch_download.zip"),
                             join_path(dataRoot, L"\\dist_staging"),
                             join_path(dataRoot, L"\\dist_old")};
-    const Fetch fetched = download_archive(entry, paths, cancelFlag, progress);
-    if (fetched == Fetch::cancelled) {
+    const Tries fetched = download_archive(entry, paths, cancelFlag, progress);
+    if (fetched == Tries::cancelled) {
         return false;
     }
-    if (fetched == Fetch::failed) {
+    if (fetched != Tries::done) {
         delete_tree(paths.download);
         mark_download_failed(record, current);
         post(progress, record);

@@ -10,6 +10,7 @@
 #include "mainwindow/commands.h"
 #include "mainwindow/fullscreen.h"
 #include "mainwindow/window_refresh.h"
+#include "splash/splash_window.h"
 #include "webview/callback_failure.h"
 #include "webview/diagnostic_script.h"
 #include "webview/handlers.h"
@@ -97,10 +98,7 @@ void set_up_webview(AppState& app, ICoreWebView2* webview) {
 // The splash gives way to the main window; fullscreen comes only after the window was shown
 // windowed, so the placement saved for later is the one it was created with.
 void hand_over_from_splash(AppState& app) {
-    if (app.splashWindow != nullptr) {
-        DestroyWindow(app.splashWindow);
-        app.splashWindow = nullptr;
-    }
+    destroy_splash();
     ShowWindow(app.mainWindow, SW_SHOW);
     UpdateWindow(app.mainWindow);
     // A fullscreen key pressed while the splash showed toggles the state the window starts in.

@@ -1,15 +1,15 @@
-#include <memory>
 #include <string>
 
 #include "app/launcher_log.h"
+#include "app/scoped_handle.h"
 #include "app/text_convert.h"
 #include "webview/callback_failure.h"
 #include "webview/handlers.h"
 #include "webview/webview2.h"
 
 // The diagnostic script posts plain strings; anything posted as JSON is not ours and is dropped.
-HRESULT STDMETHODCALLTYPE WebMessageHandler::Invoke(ICoreWebView2*,
-                                                    ICoreWebView2WebMessageReceivedEventArgs* args) try {
+HRESULT STDMETHODCALLTYPE
+WebMessageHandler::Invoke(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) try {
     if (args == nullptr) {
         return S_OK;
     }
@@ -17,7 +17,7 @@ HRESULT STDMETHODCALLTYPE WebMessageHandler::Invoke(ICoreWebView2*,
     if (FAILED(args->TryGetWebMessageAsString(&text)) || text == nullptr) {
         return S_OK;
     }
-    const std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> owned(text, CoTaskMemFree);
+    const CoTaskString owned(text);
     log_line("js: " + wide_to_utf8(text));
     return S_OK;
 } catch (...) {

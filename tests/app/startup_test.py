@@ -5,7 +5,6 @@ settings read at start, and the exit code given to the message loop's quit messa
 The launcher runs from a private folder with the stand-in WebView2Loader.dll beside it, so that
 its road reaches the game view and waits there for the quit message the test posts."""
 import shutil
-import subprocess
 import sys
 import unittest
 from pathlib import Path
@@ -76,21 +75,12 @@ class Startup(unittest.TestCase):
         own; the worker is never started, so nothing but the log is written."""
         _, exe = wh.private_launcher("no-splash", EXE, STANDIN, exe_name="VarnholtNoSplash.exe")
         refuse = Path(POST_QUIT).parent / "refuse_window.exe"
-        hook = subprocess.Popen([str(wh.WINE_RUN), str(refuse)], env=wh.environment(),
-                                stdin=subprocess.PIPE,
-                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        hook = wh.HoldingTool(refuse, [], b"hooked")
         try:
-            self.assertEqual(hook.stdout.readline().strip(), b"hooked")
             proc = wh.start(exe, cwd=str(exe.parent))
-            try:
-                self.assertEqual(proc.wait(30), 1)
-            finally:
-                if proc.poll() is None:
-                    proc.kill()
+            self.assertEqual(wh.wait_or_kill(proc, 30), 1)
         finally:
-            hook.stdin.close()
-            hook.wait(30)
-            hook.stdout.close()
+            hook.release()
         messages = wh.log_messages()
         self.assertEqual(len(messages), 2, messages)
         self.assertEqual(messages[0], self.startup_line(0, 0, 0, 0))

@@ -46,6 +46,13 @@ def _copy_if_still_there(source, target):
         pass
 
 
+def _start_server():
+    """The prefix's persistent server; it goes away by itself a minute after the last process,
+    should the run end without stop_prefix."""
+    subprocess.Popen(["setsid", "wineserver", "-p60"], env=_wine_env(), stdin=subprocess.DEVNULL,
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).wait(30)
+
+
 def make_prefix(tools):
     """Lays out prefix-e2e afresh from prefix-main, starts its wineserver and trusts the run's
     certificate authority in it (prefix-main's server may not have saved that to disk yet).
@@ -80,10 +87,8 @@ def make_prefix(tools):
         ini.unlink()
         ini.write_bytes(data)
     shutil.rmtree(wh.data_root(), ignore_errors=True)
-    # A persistent server for the whole run; it goes away by itself a minute after the last
-    # process, should the run end without stop_prefix.
-    subprocess.Popen(["setsid", "wineserver", "-p60"], env=_wine_env(), stdin=subprocess.DEVNULL,
-                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).wait(30)
+    # A persistent server for the whole run.
+    _start_server()
     # The first program starts the prefix's own system processes, which live on with the server:
     # they must not inherit a pipe that a later caller waits on, so its output goes nowhere.
     trusted = subprocess.run([str(wh.WINE_RUN), str(Path(tools) / "trust_ca.exe"),
@@ -101,8 +106,7 @@ def restart_prefix(tools, work_area):
     set it back before they end."""
     stop_prefix()
     wh.set_root_work_area(work_area)
-    subprocess.Popen(["setsid", "wineserver", "-p60"], env=_wine_env(), stdin=subprocess.DEVNULL,
-                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).wait(30)
+    _start_server()
     # As in make_prefix: the first program starts the system processes with no pipe open.
     subprocess.run([str(wh.WINE_RUN), str(Path(tools) / "window_tool.exe"), "info", "none"],
                    env=_wine_env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,

@@ -3,7 +3,6 @@ launchers at once, a client folder that cannot be moved aside, and a worker stil
 network when the user closes the splash. Mixed into road_test.Road, whose patch server, starts
 and checks they use."""
 import shutil
-import subprocess
 import sys
 import time
 
@@ -11,25 +10,10 @@ import road_fixture as rf
 from road_fixture import MAIN_CLASS, SPLASH_CLASS, Route, wh
 
 
-class Holder:
-    """A file held open by another Windows program in the launcher's prefix, without delete
+def hold_open(tools, path):
+    """The file held open by another Windows program in the launcher's prefix, without delete
     sharing, until release()."""
-
-    def __init__(self, tools, path):
-        self.proc = subprocess.Popen([str(wh.WINE_RUN), str(tools / "hold_file.exe"),
-                                      wh.windows_path(path)], env=wh.environment(),
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL)
-        line = self.proc.stdout.readline()
-        if line.strip() != b"held":
-            self.release()
-            raise RuntimeError("hold_file.exe: %r" % line)
-
-    def release(self):
-        if self.proc.poll() is None:
-            self.proc.stdin.close()
-            self.proc.wait(30)
-        self.proc.stdout.close()
+    return wh.HoldingTool(tools / "hold_file.exe", [wh.windows_path(path)], b"held")
 
 
 class Guards:
@@ -106,7 +90,7 @@ class Guards:
                 rf.write_tree(data / "dist", installed)
                 rf.write_tree(data / "dist_old", {"held.txt": b"held"})
                 self.serve(listing, archives)
-                holder = Holder(road.ARGS.tools, data / "dist_old" / "held.txt")
+                holder = hold_open(road.ARGS.tools, data / "dist_old" / "held.txt")
                 try:
                     run = self.launch(what="held-" + what)
                     self.play_and_close(run, expected)

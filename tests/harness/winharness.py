@@ -67,6 +67,26 @@ def start(program, args=(), extra_env=None, cwd=None):
                             stderr=subprocess.DEVNULL)
 
 
+class HoldingTool:
+    """A Windows tool of the tests that holds something (a file, a hook) from the line `ready` it
+    prints once it has it until release() closes its standard input."""
+
+    def __init__(self, exe, args, ready):
+        self.proc = subprocess.Popen([str(WINE_RUN), str(exe), *args], env=environment(),
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL)
+        line = self.proc.stdout.readline()
+        if line.strip() != ready:
+            self.release()
+            raise RuntimeError("%s: %r" % (Path(exe).name, line))
+
+    def release(self):
+        if self.proc.poll() is None:
+            self.proc.stdin.close()
+            self.proc.wait(30)
+        self.proc.stdout.close()
+
+
 def wait_or_kill(proc, timeout):
     """The exit code of a started program; one still running after timeout seconds is killed
     (and the wait's TimeoutExpired goes on to the caller)."""

@@ -15,6 +15,7 @@
 #include "app/dpi.h"
 #include "mainwindow/commands.h"
 #include "mainwindow/fullscreen.h"
+#include "mainwindow/icon_menu.h"
 #include "mainwindow/launcher_menu.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/title_bar.h"
@@ -24,18 +25,6 @@
 #include "webview/webview2.h"
 
 namespace {
-
-using SetDpiAwarenessContextFn = BOOL(WINAPI*)(HANDLE);
-
-// As the launcher does at start: per-monitor aware, so sizes are in physical pixels.
-void make_dpi_aware() {
-    auto setContext = reinterpret_cast<SetDpiAwarenessContextFn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
-    if (setContext != nullptr &&
-        !setContext(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4)))) {
-        setContext(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-3)));
-    }
-}
 
 WorkArea work_area() {
     RECT rect{};
@@ -108,11 +97,11 @@ public:
 // The web view's rectangle for windows of any client size (a plain pop-up, which has no
 // minimum size): below the strip, never with a negative height, the whole client in fullscreen.
 TEST(WebViewBounds, BelowTheStripClampedToTheClient) {
-    make_dpi_aware();
+    make_process_dpi_aware();
     HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(window, nullptr);
-    const int strip = scale_dpi(32, window_dpi(window));
+    const int strip = title_strip_height(window_dpi(window));
     BoundsController controller;
     AppState& app = app_state();
     app.controller = &controller;
@@ -149,7 +138,7 @@ TEST(WebViewBounds, BelowTheStripClampedToTheClient) {
 class MainWindow : public testing::Test {
 protected:
     void SetUp() override {
-        make_dpi_aware();
+        make_process_dpi_aware();
         AppState& app = app_state();
         app.instance = GetModuleHandleW(nullptr);
         app.settingsPath = path;
@@ -444,10 +433,7 @@ TEST_F(MainWindow, WindowMenuItemsFollowTheWindowState) {
         SetForegroundWindow(window);
         const UINT_PTR timer = SetTimer(nullptr, 0, 200, read_tracked_items);
         if (c.route == Route::IconButton) {
-            const TitleLayout layout = compute_title_layout(window);
-            POINT anchor{layout.iconButton.left, layout.iconButton.bottom};
-            ClientToScreen(window, &anchor);
-            show_window_menu_at(window, anchor.x, anchor.y);
+            show_icon_window_menu(window);
         } else {
             SendMessageW(window, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
         }

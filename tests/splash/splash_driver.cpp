@@ -11,23 +11,11 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/dpi.h"
 #include "app/message_loop.h"
 #include "splash/splash_window.h"
 
 namespace {
-
-using SetDpiAwarenessContextFn = BOOL(WINAPI*)(HANDLE);
-
-// The launcher runs per-monitor aware; so must the splash it shows here.
-void make_dpi_aware() {
-    HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    auto setContext = reinterpret_cast<SetDpiAwarenessContextFn>(
-        reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
-    if (setContext != nullptr &&
-        !setContext(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4)))) {
-        setContext(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-3)));
-    }
-}
 
 DWORD WINAPI busy_worker(void*) {
     for (int i = 0; i < 1200 && !app_state().shutdownRequested.load(); ++i) {
@@ -42,7 +30,7 @@ int wmain(int argc, wchar_t** argv) {
     if (argc < 5) {
         return 2;
     }
-    make_dpi_aware();
+    make_process_dpi_aware();
     AppState& app = app_state();
     app.splashLock.initialize();
     app.instance = GetModuleHandleW(nullptr);

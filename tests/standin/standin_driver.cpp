@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/module_export.h"
 #include "app/text_convert.h"
 
 std::wstring standin_dll(const wchar_t* name) {
@@ -19,8 +20,8 @@ CreateCoreWebView2EnvironmentWithOptionsFn standin_export() {
     if (module == nullptr) {
         return nullptr;
     }
-    return reinterpret_cast<CreateCoreWebView2EnvironmentWithOptionsFn>(
-        reinterpret_cast<void*>(GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions")));
+    return module_export<CreateCoreWebView2EnvironmentWithOptionsFn>(
+        module, "CreateCoreWebView2EnvironmentWithOptions");
 }
 
 bool pump_until(const std::function<bool()>& done) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/module_export.h"
 #include "tests/support/console_out.h"
 
 int wmain() {
@@ -14,9 +15,8 @@ int wmain() {
     std::wstring dll = path;
     dll = dll.substr(0, dll.find_last_of(L"\\/") + 1) + L"refuse_window_hook.dll";
     HMODULE module = LoadLibraryW(dll.c_str());
-    auto proc = module != nullptr ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(
-                                        GetProcAddress(module, "refuse_window_proc")))
-                                  : nullptr;
+    auto proc =
+        module != nullptr ? module_export<HOOKPROC>(module, "refuse_window_proc") : nullptr;
     HHOOK hook = proc != nullptr ? SetWindowsHookExW(WH_CBT, proc, module, 0) : nullptr;
     if (hook == nullptr) {
         printf("cannot hook: %lu\n", GetLastError());

@@ -22,17 +22,11 @@
 #include "app/text_convert.h"
 #include "updater/ecdsa_verify.h"
 #include "updater/patch_signature.h"
+#include "tests/support/console_out.h"
 #include "updater/signed_update.h"
 #include "updater/update_keys.h"
 
 namespace {
-
-void out(const std::string& line) {
-    const std::string text = line + "\n";
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
-              &written, nullptr);
-}
 
 std::vector<std::string> split(std::string_view text, char separator) {
     std::vector<std::string> parts;
