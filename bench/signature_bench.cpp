@@ -54,7 +54,8 @@ int wmain() {
         }));
     };
     const auto crcOnce = [&] {
-        crc.push_back(bench::time_ms([&] { sink = winpatch::archive_crc32(bytes, archive.size()); }));
+        crc.push_back(
+            bench::time_ms([&] { sink = winpatch::archive_crc32(bytes, archive.size()); }));
     };
     const auto extractOnce = [&] {
         delete_tree(folder);

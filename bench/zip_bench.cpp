@@ -177,7 +177,8 @@ int main() {
     const double theirs = bench::median(readers.peer);
     std::printf("%d paired rounds\n", rounds);
     std::printf("ours   (walk + one inflate per entry + CRC-32): %s  %.1f MB/s at the median\n",
-                bench::spread_text(readers.ours, "%.2f ms").c_str(), uncompressed / mb / ours * 1e3);
+                bench::spread_text(readers.ours, "%.2f ms").c_str(),
+                uncompressed / mb / ours * 1e3);
     std::printf("libzip (zip_fopen_index + zip_fread):           %s  %.1f MB/s at the median\n",
                 bench::spread_text(readers.peer, "%.2f ms").c_str(),
                 uncompressed / mb / theirs * 1e3);
