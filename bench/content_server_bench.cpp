@@ -29,6 +29,7 @@
 #include "app/app_state.h"
 #include "app/file_util.h"
 #include "app/text_convert.h"
+#include "bench_stats.h"
 #include "tests/contentserver/web_request_fakes.h"
 #include "support/temp_folder.h"
 #include "tests/standin/standin_driver.h"
@@ -50,11 +51,6 @@ double now_us() {
     LARGE_INTEGER t;
     QueryPerformanceCounter(&t);
     return static_cast<double>(t.QuadPart) / ticksPerUs;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 struct Memory {
@@ -92,35 +88,16 @@ double handler_median(WebResourceHandler* handler, const wchar_t* uri, int count
         allOk = allOk && answered;
         delete args;
     }
-    return median(times);
+    return bench::median(times);
 }
 
 double read_whole_file_median(const std::wstring& path, int count, bool& allOk);
-
-struct Spread {
-    double median;
-    double p25;
-    double p75;
-    double min;
-    double max;
-};
-
-Spread spread(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    auto at = [&values](double q) {
-        const double position = (values.size() - 1) * q;
-        const size_t low = static_cast<size_t>(position);
-        const size_t high = std::min(low + 1, values.size() - 1);
-        return values[low] + (values[high] - values[low]) * (position - low);
-    };
-    return {at(0.5), at(0.25), at(0.75), values.front(), values.back()};
-}
 
 // One headline row: `rounds` rounds of `block` answered-and-read requests and `block` plain reads.
 void headline_row(const char* name, WebResourceHandler* handler, FakeEnvironment& reading,
                   const wchar_t* uri, const std::wstring& path, int rounds, int block, bool& ok) {
     AppState& app = app_state();
-    std::vector<double> oursUs, peerUs, ratios;
+    std::vector<double> oursUs, peerUs;
     for (int round = 0; round < rounds; ++round) {
         double ours = 0;
         double peer = 0;
@@ -134,15 +111,12 @@ void headline_row(const char* name, WebResourceHandler* handler, FakeEnvironment
         }
         oursUs.push_back(ours);
         peerUs.push_back(peer);
-        ratios.push_back(ours / peer);
     }
-    const Spread o = spread(oursUs);
-    const Spread p = spread(peerUs);
-    const Spread r = spread(ratios);
-    std::printf("%-34s ours %9.1f us (p25 %9.1f, p75 %9.1f)  read_whole_file %9.1f us (p25 %9.1f, "
-                "p75 %9.1f)  ratio %.2f (p25 %.2f, p75 %.2f; min %.2f, max %.2f)\n",
-                name, o.median, o.p25, o.p75, p.median, p.p25, p.p75, r.median, r.p25, r.p75,
-                r.min, r.max);
+    const std::vector<double> ratios = bench::ratio_series(oursUs, peerUs);
+    std::printf("%s\n  ours            %s\n  read_whole_file %s\n  ratio           %s\n", name,
+                bench::spread_text(oursUs, "%.1f us").c_str(),
+                bench::spread_text(peerUs, "%.1f us").c_str(),
+                bench::spread_text(ratios, "%.2f").c_str());
 }
 
 double read_whole_file_median(const std::wstring& path, int count, bool& allOk) {
@@ -154,7 +128,7 @@ double read_whole_file_median(const std::wstring& path, int count, bool& allOk) 
         times.push_back(now_us() - start);
         allOk = allOk && ok;
     }
-    return median(times);
+    return bench::median(times);
 }
 
 // The stand-in runtime's environment, made through its export with no transcript, output folder,
@@ -248,26 +222,44 @@ int main(int argc, char** argv) {
         std::printf("\nthe handler alone (log off, the response holds the stream):\n");
     }
 
-    // Interleaved rounds so that drift in the machine's load falls on every case alike.
+    // Interleaved rounds, in reverse order every other round, so that drift in the machine's load
+    // falls on every case alike; the ratios are taken within each round.
     std::vector<double> small, start, peer, smallStandin, startStandin;
-    for (int round = 0; round < 10; ++round) {
+    const int block = requestsPerCase / 10;
+    const auto viaTest = [&](std::vector<double>& into, const wchar_t* uri) {
         app.environment = &environment;
-        small.push_back(handler_median(handler, L"https://play.varnholt.example/shell.js",
-                                       requestsPerCase / 10, ok));
-        start.push_back(handler_median(handler, L"https://play.varnholt.example/",
-                                       requestsPerCase / 10, ok));
-        peer.push_back(read_whole_file_median(smallFile, requestsPerCase / 10, ok));
+        into.push_back(handler_median(handler, uri, block, ok));
+    };
+    const auto viaStandin = [&](std::vector<double>& into, const wchar_t* uri) {
         app.environment = standin;
-        smallStandin.push_back(handler_median(handler, L"https://play.varnholt.example/shell.js",
-                                              requestsPerCase / 10, ok));
-        startStandin.push_back(handler_median(handler, L"https://play.varnholt.example/",
-                                              requestsPerCase / 10, ok));
+        into.push_back(handler_median(handler, uri, block, ok));
+    };
+    for (int round = 0; round < 10; ++round) {
+        const auto smallOnce = [&] { viaTest(small, L"https://play.varnholt.example/shell.js"); };
+        const auto startOnce = [&] { viaTest(start, L"https://play.varnholt.example/"); };
+        const auto peerOnce = [&] { peer.push_back(read_whole_file_median(smallFile, block, ok)); };
+        const auto smallStandinOnce = [&] {
+            viaStandin(smallStandin, L"https://play.varnholt.example/shell.js");
+        };
+        const auto startStandinOnce = [&] {
+            viaStandin(startStandin, L"https://play.varnholt.example/");
+        };
+        if (round % 2 == 0) {
+            smallOnce();
+            startOnce();
+            peerOnce();
+            smallStandinOnce();
+            startStandinOnce();
+        } else {
+            startStandinOnce();
+            smallStandinOnce();
+            peerOnce();
+            startOnce();
+            smallOnce();
+        }
     }
     app.environment = &environment;
     standin->Release();
-    const double smallUs = median(small);
-    const double startUs = median(start);
-    const double peerUs = median(peer);
 
     // The module: every response stays alive (holding its stream) until all are measured.
     std::vector<FakeArgs*> held;
@@ -304,18 +296,22 @@ int main(int argc, char** argv) {
 
     std::printf("requests per case: %d (small, start page), %d (module)\n", requestsPerCase,
                 wasmRequests);
-    std::printf("small file (shell.js, %zu bytes), file stream:  median %8.1f us per request\n",
-                smallBytes.size(), smallUs);
-    std::printf("start page (index.html, %zu bytes), rewritten:  median %8.1f us per request\n",
-                page.size(), startUs);
-    std::printf("module (game.wasm, %zu bytes), file stream:  median %8.1f us per request\n",
-                wasmBytes, median(wasmTimes));
-    std::printf("through the stand-in runtime (body read):     small file %8.1f us, start page "
-                "%8.1f us\n",
-                median(smallStandin), median(startStandin));
-    std::printf("peer: read_whole_file of shell.js:             median %8.1f us\n", peerUs);
-    std::printf("ratio small file / read_whole_file: %.2f\n", smallUs / peerUs);
-    std::printf("ratio start page / read_whole_file: %.2f\n", startUs / peerUs);
+    std::printf("small file (shell.js, %zu bytes), file stream:  %s per request\n",
+                smallBytes.size(), bench::spread_text(small, "%.1f us").c_str());
+    std::printf("start page (index.html, %zu bytes), rewritten:  %s per request\n", page.size(),
+                bench::spread_text(start, "%.1f us").c_str());
+    std::printf("module (game.wasm, %zu bytes), file stream:  %s per request\n", wasmBytes,
+                bench::spread_text(wasmTimes, "%.1f us").c_str());
+    std::printf("through the stand-in runtime (body read):     small file %s\n",
+                bench::spread_text(smallStandin, "%.1f us").c_str());
+    std::printf("through the stand-in runtime (body read):     start page %s\n",
+                bench::spread_text(startStandin, "%.1f us").c_str());
+    std::printf("peer: read_whole_file of shell.js:             %s\n",
+                bench::spread_text(peer, "%.1f us").c_str());
+    std::printf("ratio small file / read_whole_file: %s\n",
+                bench::spread_text(bench::ratio_series(small, peer), "%.2f").c_str());
+    std::printf("ratio start page / read_whole_file: %s\n",
+                bench::spread_text(bench::ratio_series(start, peer), "%.2f").c_str());
     // Wine leaves PrivateUsage at its start value, so the working set is the figure that shows a
     // module held in memory (the peer line proves it does).
     std::printf("memory with %d module responses open: working set %+.1f MB, private %+.1f MB "

@@ -8,13 +8,13 @@
 #include <psapi.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/file_util.h"
 #include "app/text_convert.h"
+#include "bench_stats.h"
 #include "client_archive.h"
 #include "transport/zip_extract.h"
 #include "transport/zip_reader.h"
@@ -22,12 +22,6 @@
 #include "updater/client_sync.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 double peak_mib() {
     PROCESS_MEMORY_COUNTERS counters{};
@@ -114,43 +108,68 @@ int run_layout(const std::vector<ZipTestEntry>& entries, const char* layout) {
     const double keepPeak = child_peak(archivePath, root);
     DeleteFileW(archivePath.c_str());
 
-    // The contenders take turns within each round, so that a machine busy with other work slows
-    // them alike; each figure is the best of its rounds.
+    // The contenders take turns within each round, in reverse order every other round, so that a
+    // machine busy with other work and what one leaves warm for the next slow them alike; the
+    // ratios are taken within each round. A reversed round keeps over the previous round's install.
     const int rounds = 15;
     const std::wstring plain = scratch(L"plain");
-    double install = 1e30;
-    double keep = 1e30;
-    double floor = 1e30;
-    double extract = 1e30;
-    double crcAlone = 1e30;
+    std::vector<double> install, keep, floor, extract, crcAlone, inflate;
     volatile uint32_t crcSink = 0;
-    for (int i = 0; i < rounds; ++i) {
+    const auto installOnce = [&] {
         delete_tree(dist);
-        auto start = Clock::now();
-        winpatch::sync_embedded_client(bytes, archive.size(), root, dist);
-        install = std::min(install, ms_since(start));
-        start = Clock::now();
-        winpatch::sync_embedded_client(bytes, archive.size(), root, dist);
-        keep = std::min(keep, ms_since(start));
-        start = Clock::now();
-        crcSink = winpatch::archive_crc32(bytes, archive.size());
-        crcAlone = std::min(crcAlone, ms_since(start));
-
-        // The floor: the same files, already inflated, written from memory.
+        install.push_back(bench::time_ms(
+            [&] { winpatch::sync_embedded_client(bytes, archive.size(), root, dist); }));
+    };
+    const auto keepOnce = [&] {
+        keep.push_back(bench::time_ms(
+            [&] { winpatch::sync_embedded_client(bytes, archive.size(), root, dist); }));
+    };
+    const auto crcOnce = [&] {
+        crcAlone.push_back(
+            bench::time_ms([&] { crcSink = winpatch::archive_crc32(bytes, archive.size()); }));
+    };
+    // The floor: the same files, already inflated, written from memory.
+    const auto floorOnce = [&] {
         delete_tree(plain);
-        start = Clock::now();
-        for (const ZipTestEntry& e : entries) {
-            std::wstring path = plain + L"\\" + utf8_to_wide(e.name);
-            std::replace(path.begin(), path.end(), L'/', L'\\');
-            write_whole_file(path, e.content.data(), e.content.size());
+        floor.push_back(bench::time_ms([&] {
+            for (const ZipTestEntry& e : entries) {
+                std::wstring path = plain + L"\\" + utf8_to_wide(e.name);
+                std::replace(path.begin(), path.end(), L'/', L'\\');
+                write_whole_file(path, e.content.data(), e.content.size());
+            }
+        }));
+    };
+    // The extractor by itself, to tell its share of the install path from the sync's own.
+    const auto extractOnce = [&] {
+        delete_tree(plain);
+        extract.push_back(
+            bench::time_ms([&] { extract_zip(bytes, archive.size(), plain, ProgressFn()); }));
+    };
+    // What no writer of already-inflated files pays: inflating every entry in memory.
+    const auto inflateOnce = [&] {
+        std::string out;
+        inflate.push_back(bench::time_ms([&] {
+            for (const ZipTestEntry& e : entries) {
+                read_zip_entry(bytes, archive.size(), e.name, out);
+            }
+        }));
+    };
+    for (int i = 0; i < rounds; ++i) {
+        if (i % 2 == 0) {
+            installOnce();
+            floorOnce();
+            keepOnce();
+            crcOnce();
+            extractOnce();
+            inflateOnce();
+        } else {
+            inflateOnce();
+            extractOnce();
+            crcOnce();
+            keepOnce();
+            floorOnce();
+            installOnce();
         }
-        floor = std::min(floor, ms_since(start));
-
-        // The extractor by itself, to tell its share of the install path from the sync's own.
-        delete_tree(plain);
-        start = Clock::now();
-        extract_zip(bytes, archive.size(), plain, ProgressFn());
-        extract = std::min(extract, ms_since(start));
     }
     (void)crcSink;
     delete_tree(plain);
@@ -160,28 +179,29 @@ int run_layout(const std::vector<ZipTestEntry>& entries, const char* layout) {
     }
     delete_tree(root);
 
-    // What no writer of already-inflated files pays: inflating every entry in memory.
-    double inflate = 1e30;
-    for (int i = 0; i < rounds; ++i) {
-        std::string out;
-        const auto start = Clock::now();
-        for (const ZipTestEntry& e : entries) {
-            read_zip_entry(bytes, archive.size(), e.name, out);
-        }
-        inflate = std::min(inflate, ms_since(start));
+    std::vector<double> floorAndInflate;
+    for (size_t i = 0; i < floor.size(); ++i) {
+        floorAndInflate.push_back(floor[i] + inflate[i]);
     }
-
-    std::printf("archive: %zu bytes, %zu entries, largest %.2f MiB\n", archive.size(),
-                entries.size(), largest / 1048576.0);
-    std::printf("install path (extract + stamp + swap): %8.2f ms\n", install);
-    std::printf("floor (write_whole_file of the inflated files): %8.2f ms\n", floor);
-    std::printf("extract_zip alone: %8.2f ms\n", extract);
-    std::printf("keep path: %8.2f ms, CRC-32 alone: %8.2f ms, ratio keep/CRC: %.3f (goal <= 1.5)\n",
-                keep, crcAlone, keep / crcAlone);
-    std::printf("inflate of every entry in memory: %8.2f ms\n", inflate);
-    std::printf("ratio install/floor: %.3f (goal <= 1.5); install/(floor + inflate): %.3f; "
-                "install/extract_zip: %.3f\n",
-                install / floor, install / (floor + inflate), install / extract);
+    std::printf("archive: %zu bytes, %zu entries, largest %.2f MiB; %d paired rounds\n",
+                archive.size(), entries.size(), largest / 1048576.0, rounds);
+    std::printf("install path (extract + stamp + swap): %s\n",
+                bench::spread_text(install, "%.2f ms").c_str());
+    std::printf("floor (write_whole_file of the inflated files): %s\n",
+                bench::spread_text(floor, "%.2f ms").c_str());
+    std::printf("extract_zip alone: %s\n", bench::spread_text(extract, "%.2f ms").c_str());
+    std::printf("keep path: %s\n", bench::spread_text(keep, "%.2f ms").c_str());
+    std::printf("CRC-32 alone: %s\n", bench::spread_text(crcAlone, "%.2f ms").c_str());
+    std::printf("ratio keep/CRC: %s (goal <= 1.5)\n",
+                bench::spread_text(bench::ratio_series(keep, crcAlone), "%.3f").c_str());
+    std::printf("inflate of every entry in memory: %s\n",
+                bench::spread_text(inflate, "%.2f ms").c_str());
+    std::printf("ratio install/floor: %s (goal <= 1.5)\n",
+                bench::spread_text(bench::ratio_series(install, floor), "%.3f").c_str());
+    std::printf("ratio install/(floor + inflate): %s\n",
+                bench::spread_text(bench::ratio_series(install, floorAndInflate), "%.3f").c_str());
+    std::printf("ratio install/extract_zip: %s\n",
+                bench::spread_text(bench::ratio_series(install, extract), "%.3f").c_str());
     std::printf("peak working set: keep %.1f MiB, install %.1f MiB: +%.1f MiB "
                 "(goal <= largest entry %.1f MiB + a few MiB)\n",
                 keepPeak, installPeak, installPeak - keepPeak, largest / 1048576.0);

@@ -5,13 +5,12 @@
 // fixed public point and an in-range signature stand in for a real pair. Run by scripts/bench.sh.
 #include <windows.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/file_util.h"
+#include "bench_stats.h"
 #include "client_archive.h"
 #include "transport/zip_extract.h"
 #include "updater/bundle_stamp.h"
@@ -20,17 +19,6 @@
 #include "updater/update_keys.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // The base point of P-256 as a key, and (r, s) = (1, n - 1).
 constexpr const char* benchKey =
@@ -54,39 +42,49 @@ int wmain() {
     const std::wstring folder =
         std::wstring(base) + L"varnholt-sigbench-" + std::to_wstring(GetCurrentProcessId());
 
-    // The contenders take turns within each round, so that other work on the machine slows them
-    // alike; each figure is the median of its rounds, the ratios those of each round's pair.
+    // The contenders take turns within each round, in reverse order every other round, so that
+    // other work on the machine and what the first leaves warm fall on them alike; the ratios are
+    // taken within each round.
     const int rounds = 21;
-    std::vector<double> verify, crc, extract, toCrc, toExtract;
+    std::vector<double> verify, crc, extract;
     volatile uint32_t sink = 0;
-    for (int i = 0; i < rounds; ++i) {
-        auto start = Clock::now();
-        sink = winpatch::ecdsa_p256_verify(keys, signature, bytes, archive.size()) ? 1 : 0;
-        verify.push_back(ms_since(start));
-        start = Clock::now();
-        sink = winpatch::archive_crc32(bytes, archive.size());
-        crc.push_back(ms_since(start));
+    const auto checkOnce = [&] {
+        verify.push_back(bench::time_ms([&] {
+            sink = winpatch::ecdsa_p256_verify(keys, signature, bytes, archive.size()) ? 1 : 0;
+        }));
+    };
+    const auto crcOnce = [&] {
+        crc.push_back(
+            bench::time_ms([&] { sink = winpatch::archive_crc32(bytes, archive.size()); }));
+    };
+    const auto extractOnce = [&] {
         delete_tree(folder);
-        start = Clock::now();
-        extract_zip(bytes, archive.size(), folder, ProgressFn());
-        extract.push_back(ms_since(start));
-        toCrc.push_back(verify.back() / crc.back());
-        toExtract.push_back(verify.back() / extract.back());
+        extract.push_back(
+            bench::time_ms([&] { extract_zip(bytes, archive.size(), folder, ProgressFn()); }));
+    };
+    for (int i = 0; i < rounds; ++i) {
+        if (i % 2 == 0) {
+            checkOnce();
+            crcOnce();
+            extractOnce();
+        } else {
+            extractOnce();
+            crcOnce();
+            checkOnce();
+        }
     }
     (void)sink;
     delete_tree(folder);
-    const auto spread = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return std::to_string(v.front()).substr(0, 6) + ".." + std::to_string(v.back()).substr(0, 6);
-    };
-    std::printf("archive: %zu bytes, %d rounds (medians, min..max)\n", archive.size(), rounds);
-    std::printf("signature check (SHA-256 + ECDSA P-256, CNG): %8.2f ms  (%s)\n", median(verify),
-                spread(verify).c_str());
-    std::printf("CRC-32 over the same bytes:                   %8.2f ms  (%s)\n", median(crc),
-                spread(crc).c_str());
-    std::printf("extract_zip of the archive:                   %8.2f ms  (%s)\n", median(extract),
-                spread(extract).c_str());
-    std::printf("ratio check/CRC-32: %.3f (%s); check/extract: %.3f (%s)\n", median(toCrc),
-                spread(toCrc).c_str(), median(toExtract), spread(toExtract).c_str());
+    std::printf("archive: %zu bytes, %d paired rounds\n", archive.size(), rounds);
+    std::printf("signature check (SHA-256 + ECDSA P-256, CNG): %s\n",
+                bench::spread_text(verify, "%.2f ms").c_str());
+    std::printf("CRC-32 over the same bytes:                   %s\n",
+                bench::spread_text(crc, "%.2f ms").c_str());
+    std::printf("extract_zip of the archive:                   %s\n",
+                bench::spread_text(extract, "%.2f ms").c_str());
+    std::printf("ratio check/CRC-32: %s\n",
+                bench::spread_text(bench::ratio_series(verify, crc), "%.3f").c_str());
+    std::printf("ratio check/extract: %s\n",
+                bench::spread_text(bench::ratio_series(verify, extract), "%.3f").c_str());
     return 0;
 }

@@ -5,18 +5,16 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench_stats.h"
 #include "support/zip_writer.h"
 #include "transport/zip_directory.h"
 #include "transport/zip_reader.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 uint32_t next_random(uint32_t& state) {
     state = state * 1664525u + 1013904223u;
@@ -149,16 +147,6 @@ uint64_t read_all_libzip(const std::string& archive) {
     return total;
 }
 
-template <typename F> double best_seconds(int rounds, F&& run) {
-    double best = 1e9;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = Clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
-
 } // namespace
 
 int main() {
@@ -172,23 +160,30 @@ int main() {
         return 1;
     }
     const int rounds = 15;
-    // Interleave the two readers so that drift in the machine's load hits both alike.
-    double ours = 1e9;
-    double theirs = 1e9;
+    // Paired rounds, the two readers taking turns to go first, so that drift in the machine's load
+    // hits both alike; the ratio is taken within each round.
+    const bench::Paired readers = bench::paired_rounds(
+        rounds, [&] { read_all_ours(archive); }, [&] { read_all_libzip(archive); });
+    std::vector<double> crcRates;
     for (int i = 0; i < rounds; ++i) {
-        ours = std::min(ours, best_seconds(1, [&] { read_all_ours(archive); }));
-        theirs = std::min(theirs, best_seconds(1, [&] { read_all_libzip(archive); }));
+        const double ms = bench::time_ms([&] {
+            volatile uLong value = crc32(0L, reinterpret_cast<const Bytef*>(archive.data()),
+                                         static_cast<uInt>(archive.size()));
+            (void)value;
+        });
+        crcRates.push_back(archive.size() / mb / ms * 1e3);
     }
-    const double crc = best_seconds(rounds, [&] {
-        volatile uLong value = crc32(0L, reinterpret_cast<const Bytef*>(archive.data()),
-                                     static_cast<uInt>(archive.size()));
-        (void)value;
-    });
-    std::printf("ours   (walk + one inflate per entry + CRC-32): %8.2f ms  %8.1f MB/s\n",
-                ours * 1e3, uncompressed / mb / ours);
-    std::printf("libzip (zip_fopen_index + zip_fread):           %8.2f ms  %8.1f MB/s\n",
-                theirs * 1e3, uncompressed / mb / theirs);
-    std::printf("ratio ours/libzip: %.3f (goal <= 1.0)\n", ours / theirs);
-    std::printf("CRC-32 over the archive: %.1f MB/s\n", archive.size() / mb / crc);
+    const double ours = bench::median(readers.ours);
+    const double theirs = bench::median(readers.peer);
+    std::printf("%d paired rounds\n", rounds);
+    std::printf("ours   (walk + one inflate per entry + CRC-32): %s  %.1f MB/s at the median\n",
+                bench::spread_text(readers.ours, "%.2f ms").c_str(),
+                uncompressed / mb / ours * 1e3);
+    std::printf("libzip (zip_fopen_index + zip_fread):           %s  %.1f MB/s at the median\n",
+                bench::spread_text(readers.peer, "%.2f ms").c_str(),
+                uncompressed / mb / theirs * 1e3);
+    std::printf("ratio ours/libzip: %s (goal <= 1.0)\n",
+                bench::spread_text(readers.ratios(), "%.3f").c_str());
+    std::printf("CRC-32 over the archive: %s\n", bench::spread_text(crcRates, "%.1f MB/s").c_str());
     return 0;
 }
