@@ -196,7 +196,8 @@ bool download(const std::string& url, int32_t resolveConnectTimeoutMs,
     if (resuming) {
         const ResumeAnswer answer =
             judge_resume_response(status, header_text(request.get(), WINHTTP_QUERY_CONTENT_RANGE),
-                                  lengthKnown, length, *resume);
+                                  lengthKnown, length, header_text(request.get(), WINHTTP_QUERY_ETAG),
+                                  *resume);
         if (answer == ResumeAnswer::fail) {
             return false;
         }
@@ -206,9 +207,9 @@ bool download(const std::string& url, int32_t resolveConnectTimeoutMs,
         *resume = DownloadResume();
         if (status == 200 && lengthKnown) {
             resume->total = length;
-            resume->validator =
-                pick_validator(header_text(request.get(), WINHTTP_QUERY_ETAG),
-                               header_text(request.get(), WINHTTP_QUERY_LAST_MODIFIED));
+            resume->etag = header_text(request.get(), WINHTTP_QUERY_ETAG);
+            resume->validator = pick_validator(
+                resume->etag, header_text(request.get(), WINHTTP_QUERY_LAST_MODIFIED));
         }
     }
     ScopedFile file;

@@ -15,7 +15,8 @@ a body, extra headers, and optionally: no Content-Length, a connection closed af
 a throttled body (bytes per second), a body that falls silent part-way, a delay before the
 answer, or answers to range requests ("ranges": "honour" answers "Range: bytes=N-" with a 206
 when If-Range is absent or matches the route's ETag or Last-Modified header and with the whole
-body otherwise, "wrong_offset" answers it with a 206 that starts at N/2). Every request's entry
+body otherwise, "unconditional" with a 206 whatever If-Range says, "wrong_offset" with a 206
+that starts at N/2). Every request's entry
 gets "status" and "sent" (body bytes written to the connection) once its answer is done (a
 stalled answer never ends). Paths without a route are
 served from `root` when given, else answered 404. Certificates come from the harness's PKI folder
@@ -69,7 +70,8 @@ class Route:
     rate: int = None                 # bytes per second for the body
     delay: float = 0.0               # seconds before the status line
     echo: bool = False               # body: the request path and query, then its headers
-    ranges: str = None               # None (Range ignored), "honour" or "wrong_offset"
+    ranges: str = None               # None (Range ignored), "honour", "unconditional" or
+                                     # "wrong_offset"
 
 
 def _range_start(value):
@@ -87,7 +89,7 @@ def _ranged(route, body, headers):
         return route.status, body, {}
     validator = headers.get("If-Range")
     current = [route.headers.get(k) for k in ("ETag", "Last-Modified") if k in route.headers]
-    if validator is not None and validator not in current:
+    if validator is not None and validator not in current and route.ranges != "unconditional":
         return route.status, body, {}
     if route.ranges == "wrong_offset":
         start //= 2
