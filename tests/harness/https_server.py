@@ -68,6 +68,8 @@ class Route:
     stall_after: int = None          # send only this many body bytes, then fall silent (the
                                      # connection stays open) until the server stops
     rate: int = None                 # bytes per second for the body
+    piece: int = None                # write the body this many bytes at a time (one TLS record
+                                     # each), without pausing unless `rate` says so
     delay: float = 0.0               # seconds before the status line
     echo: bool = False               # body: the request path and query, then its headers
     ranges: str = None               # None (Range ignored), "honour", "unconditional" or
@@ -134,12 +136,12 @@ class _Handler(BaseHTTPRequestHandler):
             body = body[:route.close_after]
             self.close_connection = True
         if route.stall_after is not None:
-            self._send_body(body[:route.stall_after], route.rate)
+            self._send_body(body[:route.stall_after], route.rate, route.piece)
             self.wfile.flush()
             server.owner.stopping.wait()
             self.close_connection = True
             return
-        sent = self._send_body(body, route.rate)
+        sent = self._send_body(body, route.rate, route.piece)
         server.owner._answered(entry, status, sent)
         if route.close_after is not None:
             self.wfile.flush()
@@ -148,9 +150,11 @@ class _Handler(BaseHTTPRequestHandler):
             except OSError:
                 pass
 
-    def _send_body(self, body, rate):
+    def _send_body(self, body, rate, piece=None):
         view = memoryview(body)
         step = 65536 if rate is None else max(1, min(65536, rate // 20))
+        if piece:
+            step = piece
         start = time.monotonic()
         sent = 0
         try:
