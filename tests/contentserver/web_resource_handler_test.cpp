@@ -247,6 +247,22 @@ TEST_F(HandlerTest, RangesAreAnsweredWithTheirPart) {
     EXPECT_TRUE(static_cast<FakeResponse*>(args.response)->body == big);
 }
 
+TEST_F(HandlerTest, ARangeOfTheStartPageIsAPartOfThePageAsRewritten) {
+    const std::string page = rewrite_index_page(installed(L"index.html"), false);
+    const Outcome o = request(L"https://play.varnholt.example/", L"bytes=6-20");
+    ASSERT_TRUE(o.answered);
+    EXPECT_EQ(o.status, 206);
+    EXPECT_EQ(o.headers, std::wstring(L"Content-Type: text/html; charset=utf-8") + fileTail +
+                             L"\r\nContent-Range: bytes 6-20/" + std::to_wstring(page.size()) +
+                             L"\r\nContent-Length: 15");
+    EXPECT_EQ(o.body, page.substr(6, 15));
+    // The start page's line names a 200, so a part of it goes unlogged.
+    EXPECT_EQ(o.log, std::vector<std::string>{});
+    const Outcome past = request(L"https://play.varnholt.example/index.html", L"bytes=999999-");
+    EXPECT_EQ(past.status, 416);
+    EXPECT_EQ(past.body, "");
+}
+
 TEST_F(HandlerTest, APartStreamSeeksAndStatsWithinItsPart) {
     std::string bytes(10000, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) {
