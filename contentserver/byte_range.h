@@ -6,9 +6,9 @@
 #include <string_view>
 
 enum class RangeAnswer {
-    whole,          // 200 with the whole file: no usable single range was asked for
-    part,           // 206 with bytes first to last
-    unsatisfiable,  // 416: the range starts beyond the file's end
+    whole,         // 200 with the whole file: no usable single range was asked for
+    part,          // 206 with bytes first to last
+    unsatisfiable, // 416: the range starts beyond the file's end
 };
 
 struct ByteRange {

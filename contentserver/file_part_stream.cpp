@@ -89,7 +89,8 @@ public:
         while (moved < count.QuadPart) {
             const uint64_t left = count.QuadPart - moved;
             ULONG got = 0;
-            hr = Read(buffer, left < sizeof buffer ? static_cast<ULONG>(left) : sizeof buffer, &got);
+            hr =
+                Read(buffer, left < sizeof buffer ? static_cast<ULONG>(left) : sizeof buffer, &got);
             if (FAILED(hr) || got == 0) {
                 break;
             }

@@ -59,9 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (range.first > range.last || range.last >= range.total)) {
         std::abort();
     }
-    const ResumeAnswer answer =
-        judge_resume_response(status, contentRange, (size & 1) != 0, contentLength, laterEtag,
-                              asked);
+    const ResumeAnswer answer = judge_resume_response(status, contentRange, (size & 1) != 0,
+                                                      contentLength, laterEtag, asked);
     if (answer == ResumeAnswer::append) {
         if (!can_resume(asked) || !parse_content_range(contentRange, range) ||
             range.first != asked.written || range.last + 1 != asked.total) {

@@ -125,8 +125,8 @@ ResumeAnswer judge_resume_response(uint32_t status, std::string_view contentRang
     if (lengthKnown && contentLength != range.last - range.first + 1) {
         return ResumeAnswer::fail;
     }
-    // The rest of another version would be appended to this one's start. A 206 after a date
-    // validator that now names an ETag differs from a first answer that named none.
+    // A 206 naming another ETag than the first answer, or naming one where the first answer
+    // named none (resumed by its date), holds the rest of another version of the file.
     etag = trimmed(etag);
     if (!etag.empty() && etag != trimmed(asked.etag)) {
         return ResumeAnswer::fail;

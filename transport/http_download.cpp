@@ -106,8 +106,8 @@ DWORD read_size(DWORD available, const std::string* body, const BodyLimit& limit
     return want;
 }
 
-bool read_body(HINTERNET request, std::string* body, BodyLimit& limit, HANDLE file,
-               uint64_t offset, uint64_t expected, bool lengthKnown, const ProgressFn& onProgress,
+bool read_body(HINTERNET request, std::string* body, BodyLimit& limit, HANDLE file, uint64_t offset,
+               uint64_t expected, bool lengthKnown, const ProgressFn& onProgress,
                const std::atomic<bool>* cancelFlag, uint64_t* stored) {
     const std::unique_ptr<char[]> buffer(new char[readChunkBytes]);
     uint64_t received = offset;
@@ -157,10 +157,10 @@ bool read_body(HINTERNET request, std::string* body, BodyLimit& limit, HANDLE fi
     return !lengthKnown || received == expected;
 }
 
-bool download(const std::string& url, int32_t resolveConnectTimeoutMs,
-              int32_t sendReceiveTimeoutMs, std::string* body, BodyLimit& limit,
-              const std::wstring* targetPath, const ProgressFn& onProgress,
-              const std::atomic<bool>* cancelFlag, DownloadResume* resume) {
+bool download(const std::string& url, int32_t resolveConnectTimeoutMs, int32_t sendReceiveTimeoutMs,
+              std::string* body, BodyLimit& limit, const std::wstring* targetPath,
+              const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag,
+              DownloadResume* resume) {
     HttpUrl parts;
     if (!parse_http_url(url, parts) || !parts.secure) {
         return false;
@@ -217,10 +217,9 @@ bool download(const std::string& url, int32_t resolveConnectTimeoutMs,
     }
     uint64_t offset = 0;
     if (resuming) {
-        const ResumeAnswer answer =
-            judge_resume_response(status, header_text(request.get(), WINHTTP_QUERY_CONTENT_RANGE),
-                                  lengthKnown, length, header_text(request.get(), WINHTTP_QUERY_ETAG),
-                                  *resume);
+        const ResumeAnswer answer = judge_resume_response(
+            status, header_text(request.get(), WINHTTP_QUERY_CONTENT_RANGE), lengthKnown, length,
+            header_text(request.get(), WINHTTP_QUERY_ETAG), *resume);
         if (answer == ResumeAnswer::fail) {
             return false;
         }
@@ -277,6 +276,6 @@ bool http_download_resumable(const std::string& url, int32_t resolveConnectTimeo
                              const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag,
                              DownloadResume& resume) {
     BodyLimit limit;
-    return download(url, resolveConnectTimeoutMs, sendReceiveTimeoutMs, nullptr, limit,
-                    &targetPath, onProgress, cancelFlag, &resume);
+    return download(url, resolveConnectTimeoutMs, sendReceiveTimeoutMs, nullptr, limit, &targetPath,
+                    onProgress, cancelFlag, &resume);
 }

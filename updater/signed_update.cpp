@@ -26,8 +26,8 @@ SignatureFetch fetch_signature(const std::string& url, const std::atomic<bool>* 
                                std::string& text) {
     const Tries tries = run_two_tries(cancelFlag, [&] {
         text.clear();
-        const BodyFetch fetched = http_download_capped(
-            url, signatureConnectMs, signatureTransferMs, text, maxSignatureFileBytes, cancelFlag);
+        const BodyFetch fetched = http_download_capped(url, signatureConnectMs, signatureTransferMs,
+                                                       text, maxSignatureFileBytes, cancelFlag);
         if (cancel_requested(cancelFlag)) {
             return Try::over;
         }

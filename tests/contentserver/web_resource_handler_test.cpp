@@ -219,17 +219,16 @@ TEST_F(HandlerTest, RangesAreAnsweredWithTheirPart) {
         EXPECT_EQ(o.log, std::vector<std::string>{}) << wide_to_utf8(c.range);
         if (c.status == 206) {
             EXPECT_EQ(o.reason, L"Partial Content");
-            EXPECT_EQ(o.headers, type + fileTail + L"\r\nContent-Range: bytes " +
-                                     std::to_wstring(c.first) + L"-" +
-                                     std::to_wstring(c.first + c.length - 1) + L"/" +
-                                     utf8_to_wide(size) + L"\r\nContent-Length: " +
-                                     std::to_wstring(c.length))
+            EXPECT_EQ(o.headers,
+                      type + fileTail + L"\r\nContent-Range: bytes " + std::to_wstring(c.first) +
+                          L"-" + std::to_wstring(c.first + c.length - 1) + L"/" +
+                          utf8_to_wide(size) + L"\r\nContent-Length: " + std::to_wstring(c.length))
                 << wide_to_utf8(c.range);
             EXPECT_TRUE(o.body == big.substr(c.first, c.length)) << wide_to_utf8(c.range);
         } else if (c.status == 416) {
             EXPECT_EQ(o.reason, L"Range Not Satisfiable");
-            EXPECT_EQ(o.headers, type + fileTail + L"\r\nContent-Range: bytes */" +
-                                     utf8_to_wide(size));
+            EXPECT_EQ(o.headers,
+                      type + fileTail + L"\r\nContent-Range: bytes */" + utf8_to_wide(size));
             EXPECT_EQ(o.body, "");
         } else {
             EXPECT_EQ(o.reason, L"OK");
