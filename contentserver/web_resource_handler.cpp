@@ -9,8 +9,10 @@
 #include "app/scoped_handle.h"
 #include "app/text_convert.h"
 #include "app/text_util.h"
+#include "contentserver/byte_range.h"
 #include "contentserver/client_config.h"
 #include "contentserver/content_type.h"
+#include "contentserver/file_part_stream.h"
 #include "contentserver/index_page.h"
 #include "contentserver/request_route.h"
 #include "transport/http_url.h"
@@ -27,7 +29,49 @@ constexpr wchar_t notFoundHeaders[] = L"Content-Type: text/plain";
 
 std::wstring file_headers(std::string_view contentType) {
     return L"Content-Type: " + utf8_to_wide(contentType) +
-           L"\r\nCache-Control: no-store\r\nAccess-Control-Allow-Origin: *";
+           L"\r\nCache-Control: no-store\r\nAccess-Control-Allow-Origin: *\r\nAccept-Ranges: bytes";
+}
+
+// The request headers that decide which part of a file is answered.
+struct RangeAsked {
+    std::string range;
+    bool ifRange = false;
+};
+
+// The request's header `name`; false when it has none. The runtime fails GetHeader for a
+// header the request does not carry.
+bool request_header(ICoreWebView2HttpRequestHeaders* headers, const wchar_t* name,
+                    std::string& value) {
+    LPWSTR raw = nullptr;
+    if (FAILED(headers->GetHeader(name, &raw)) || raw == nullptr) {
+        return false;
+    }
+    const CoTaskString owned(raw);
+    value = wide_to_utf8(raw);
+    return true;
+}
+
+RangeAsked range_asked(ICoreWebView2WebResourceRequest* request) {
+    RangeAsked asked;
+    ComPtr<ICoreWebView2HttpRequestHeaders> headers;
+    if (FAILED(request->get_Headers(headers.put())) || !headers) {
+        headers.detach();
+        return asked;
+    }
+    std::string ignored;
+    request_header(headers.get(), L"Range", asked.range);
+    asked.ifRange = request_header(headers.get(), L"If-Range", ignored);
+    return asked;
+}
+
+// The size of the file behind `stream`; false when the stream cannot say.
+bool stream_size(IStream* stream, uint64_t& size) {
+    STATSTG stat = {};
+    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME))) {
+        return false;
+    }
+    size = stat.cbSize.QuadPart;
+    return true;
 }
 
 // SHCreateMemStream copies the bytes, so the stream outlives `bytes`.
@@ -79,7 +123,7 @@ void answer_empty(ICoreWebView2Environment* environment,
 
 void answer_local_file(ICoreWebView2Environment* environment,
                        ICoreWebView2WebResourceRequestedEventArgs* args,
-                       const RequestDecision& decision) {
+                       const RequestDecision& decision, const RangeAsked& asked) {
     const AppState& app = app_state();
     const std::wstring filePath = join_path(app.distDir, utf8_to_wide(decision.fileSuffix));
     if (!is_regular_file(filePath)) {
@@ -87,12 +131,15 @@ void answer_local_file(ICoreWebView2Environment* environment,
         answer_empty(environment, args, 404, L"Not Found", notFoundHeaders);
         return;
     }
-    const std::wstring headers = file_headers(content_type_for(decision.relativePath));
+    std::wstring headers = file_headers(content_type_for(decision.relativePath));
     ComPtr<IStream> stream;
+    std::string page;
+    bool pageRead = false;
     if (decision.indexPage) {
-        std::string page;
-        if (read_whole_file(filePath, page)) {
-            stream = memory_stream(rewrite_index_page(page, app.lowSpec));
+        pageRead = read_whole_file(filePath, page);
+        if (pageRead) {
+            page = rewrite_index_page(page, app.lowSpec);
+            stream = memory_stream(page);
         }
     } else {
         // A file stream: the web view reads the file itself, so even the large WebAssembly
@@ -104,10 +151,38 @@ void answer_local_file(ICoreWebView2Environment* environment,
         log_line("res: stream null for rel=" + decision.relativePath);
         return;
     }
-    if (decision.indexPage) {
+    // Media elements seek by asking for a range; a file answered whole cannot be seeked at all.
+    uint64_t size = page.size();
+    ByteRange range;
+    if (!asked.range.empty() && (pageRead || stream_size(stream.get(), size))) {
+        range = pick_byte_range(asked.range, asked.ifRange, size);
+    }
+    int status = 200;
+    const wchar_t* reason = L"OK";
+    if (range.answer != RangeAnswer::whole) {
+        headers += L"\r\nContent-Range: " + utf8_to_wide(content_range_value(range, size));
+    }
+    if (range.answer == RangeAnswer::part) {
+        const uint64_t length = range.last - range.first + 1;
+        headers += L"\r\nContent-Length: " + utf8_to_wide(decimal_u64(length));
+        status = 206;
+        reason = L"Partial Content";
+        stream = pageRead ? memory_stream(std::string_view(page).substr(
+                                static_cast<size_t>(range.first), static_cast<size_t>(length)))
+                          : file_part_stream(std::move(stream), range.first, length);
+    } else if (range.answer == RangeAnswer::unsatisfiable) {
+        status = 416;
+        reason = L"Range Not Satisfiable";
+        stream = memory_stream({});
+    }
+    if (!stream) {
+        log_line("res: stream null for rel=" + decision.relativePath);
+        return;
+    }
+    if (decision.indexPage && status == 200) {
         log_line("res: 200 index.html");
     }
-    const Answer result = answer(environment, args, stream.get(), 200, L"OK", headers.c_str());
+    const Answer result = answer(environment, args, stream.get(), status, reason, headers.c_str());
     if (!result.answered) {
         log_line("res: CreateWebResourceResponse failed rel=" + decision.relativePath +
                  " hr=" + decimal(static_cast<int32_t>(result.hr)));
@@ -121,6 +196,7 @@ void handle_request(ICoreWebView2WebResourceRequestedEventArgs* args,
         return;
     }
     std::string uri;
+    RangeAsked asked;
     {
         ComPtr<ICoreWebView2WebResourceRequest> request;
         if (FAILED(args->get_Request(request.put())) || !request) {
@@ -133,6 +209,7 @@ void handle_request(ICoreWebView2WebResourceRequestedEventArgs* args,
         }
         const CoTaskString owned(rawUri);
         uri = wide_to_utf8(rawUri);
+        asked = range_asked(request.get());
     }
     HttpUrl url;
     if (!parse_http_url(uri, url)) {
@@ -157,7 +234,7 @@ void handle_request(ICoreWebView2WebResourceRequestedEventArgs* args,
         answer_empty(environment, args, 200, L"OK", emptyIconHeaders);
         return;
     case RequestRoute::LocalFile:
-        answer_local_file(environment, args, decision);
+        answer_local_file(environment, args, decision, asked);
         return;
     }
 }

@@ -277,7 +277,8 @@ void BrowserLink::handle_request(const ProtocolFrame& frame, const SessionPtr& o
         write_request_files(n, uri, filtered, nullptr);
         return;
     }
-    auto* request = new StandInRequest("Request#b" + std::to_string(n), uri);
+    auto* request = new StandInRequest("Request#b" + std::to_string(n), uri,
+                                       widen(field_text(frame.header, "headers")));
     auto* args = new StandInResourceArgs("ResourceArgs#b" + std::to_string(n), request);
     request->Release();
     const auto handlers = owner->resourceHandlers;

@@ -4,6 +4,8 @@
 
 #include <shlwapi.h>
 
+#include <cwctype>
+
 LPWSTR co_task_copy(const std::wstring& text) {
     const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
     auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
@@ -20,6 +22,75 @@ HRESULT StandInRequest::get_Uri(LPWSTR* uri) {
     }
     *uri = co_task_copy(uri_);
     return *uri != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT StandInRequest::get_Headers(ICoreWebView2HttpRequestHeaders** headers) {
+    transcript_line(object_name() + ".get_Headers");
+    if (headers == nullptr) {
+        return E_POINTER;
+    }
+    *headers = new StandInRequestHeaders(object_name() + ".Headers", headers_);
+    return S_OK;
+}
+
+namespace {
+
+bool same_name(const std::wstring& a, const wchar_t* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i] != L'\0'; ++i) {
+        if (towlower(a[i]) != towlower(b[i])) {
+            return false;
+        }
+    }
+    return i == a.size() && b[i] == L'\0';
+}
+
+std::wstring trimmed(const std::wstring& text) {
+    const size_t first = text.find_first_not_of(L" \t");
+    if (first == std::wstring::npos) {
+        return std::wstring();
+    }
+    return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
+}
+
+}  // namespace
+
+HRESULT StandInRequestHeaders::GetHeader(LPCWSTR name, LPWSTR* value) {
+    if (value == nullptr || name == nullptr) {
+        return E_POINTER;
+    }
+    *value = nullptr;
+    bool found = false;
+    std::wstring joined;
+    size_t start = 0;
+    while (start < block_.size()) {
+        size_t end = block_.find(L'\n', start);
+        if (end == std::wstring::npos) {
+            end = block_.size();
+        }
+        std::wstring line = block_.substr(start, end - start);
+        if (!line.empty() && line.back() == L'\r') {
+            line.pop_back();
+        }
+        const size_t colon = line.find(L':');
+        if (colon != std::wstring::npos && same_name(trimmed(line.substr(0, colon)), name)) {
+            joined += (found ? L", " : L"") + trimmed(line.substr(colon + 1));
+            found = true;
+        }
+        start = end + 1;
+    }
+    transcript_line(object_name() + ".GetHeader name=" + quoted(name) +
+                    (found ? " value=" + quoted(joined.c_str()) : std::string(" absent")));
+    if (!found) {
+        // As the runtime does for a header the request does not carry.
+        return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    }
+    *value = co_task_copy(joined);
+    return *value != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+bool StandInRequestHeaders::answers(REFIID riid) const {
+    return IsEqualIID(riid, IID_ICoreWebView2HttpRequestHeaders);
 }
 
 bool StandInRequest::answers(REFIID riid) const {

@@ -9,23 +9,43 @@
 // Answered only by the stand-in's own responses, so that it can read back what it was given.
 inline constexpr IID IID_StandInResponse = {0x5a7d0e41, 0x6c1b, 0x4b8e, {0x9a, 0x52, 0x1f, 0x3c, 0x77, 0x20, 0xd4, 0x61}};
 
+// A request's headers, from a block of "Name: value" lines (CR LF or LF between them).
+class StandInRequestHeaders final : public StandInObject<ICoreWebView2HttpRequestHeaders> {
+public:
+    StandInRequestHeaders(std::string name, std::wstring block)
+        : StandInObject(std::move(name)), block_(std::move(block)) {}
+    HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* value) override;
+    STANDIN_PLACEHOLDER(GetHeaders)
+    STANDIN_PLACEHOLDER(Contains)
+    STANDIN_PLACEHOLDER(SetHeader)
+    STANDIN_PLACEHOLDER(RemoveHeader)
+    STANDIN_PLACEHOLDER(GetIterator)
+
+protected:
+    bool answers(REFIID riid) const override;
+
+private:
+    std::wstring block_;
+};
+
 class StandInRequest final : public StandInObject<ICoreWebView2WebResourceRequest> {
 public:
-    StandInRequest(std::string name, std::wstring uri)
-        : StandInObject(std::move(name)), uri_(std::move(uri)) {}
+    StandInRequest(std::string name, std::wstring uri, std::wstring headers = std::wstring())
+        : StandInObject(std::move(name)), uri_(std::move(uri)), headers_(std::move(headers)) {}
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
     STANDIN_PLACEHOLDER(put_Uri)
     STANDIN_PLACEHOLDER(get_Method)
     STANDIN_PLACEHOLDER(put_Method)
     STANDIN_PLACEHOLDER(get_Content)
     STANDIN_PLACEHOLDER(put_Content)
-    STANDIN_PLACEHOLDER(get_Headers)
+    HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** headers) override;
 
 protected:
     bool answers(REFIID riid) const override;
 
 private:
     std::wstring uri_;
+    std::wstring headers_;
 };
 
 class StandInResponse final : public StandInObject<ICoreWebView2WebResourceResponse> {

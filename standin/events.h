@@ -8,7 +8,8 @@
 #include "standin/session.h"
 
 // Raises WebResourceRequested for uri when a registered filter matches it, and records the answer.
-void raise_resource_request(const SessionPtr& session, const std::wstring& uri);
+void raise_resource_request(const SessionPtr& session, const std::wstring& uri,
+                            const std::wstring& headers = std::wstring());
 
 // Raises WebMessageReceived with a message posted as a string or as JSON; with faultOnRead, the
 // handler's reading of the message faults (an access violation inside the launcher's callback).

@@ -171,7 +171,11 @@ Scenario parse_scenario(const std::string& text) {
         int32_t number = 0;
         if (command == "request" && !argument.empty()) {
             step.kind = StepKind::Request;
-            step.text = argument;
+            const size_t uriEnd = argument.find_first_of(" \t");
+            step.text = argument.substr(0, uriEnd);
+            if (uriEnd != std::string::npos) {
+                step.headers = unescape_scenario_text(trim(argument.substr(uriEnd + 1)));
+            }
             scenario.steps.push_back(step);
         } else if (command == "message-string" || command == "message-json") {
             step.kind = command == "message-string" ? StepKind::MessageString : StepKind::MessageJson;

@@ -28,6 +28,7 @@ inline constexpr int32_t kModifierAlt = 4;
 struct ScenarioStep {
     StepKind kind = StepKind::Delay;
     std::string text;
+    std::string headers;  // Request: the request's header block, "Name: value" lines
     int32_t value = 0;
     int32_t value2 = 0;
 };

@@ -125,6 +125,7 @@ std::string iid_name(REFIID iid) {
         {&IID_ICoreWebView2Profile2, "ICoreWebView2Profile2"},
         {&IID_ICoreWebView2WebResourceRequestedEventArgs, "ICoreWebView2WebResourceRequestedEventArgs"},
         {&IID_ICoreWebView2WebResourceRequest, "ICoreWebView2WebResourceRequest"},
+        {&IID_ICoreWebView2HttpRequestHeaders, "ICoreWebView2HttpRequestHeaders"},
         {&IID_ICoreWebView2WebResourceResponse, "ICoreWebView2WebResourceResponse"},
         {&IID_ICoreWebView2WebMessageReceivedEventArgs, "ICoreWebView2WebMessageReceivedEventArgs"},
         {&IID_ICoreWebView2AcceleratorKeyPressedEventArgs, "ICoreWebView2AcceleratorKeyPressedEventArgs"},

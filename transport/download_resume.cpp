@@ -60,8 +60,11 @@ bool can_resume(const DownloadResume& resume) {
 
 std::string pick_validator(std::string_view etag, std::string_view lastModified) {
     etag = trimmed(etag);
-    if (etag.size() >= 2 && etag.front() == '"' && etag.back() == '"' && printable(etag)) {
-        return std::string(etag);
+    if (!etag.empty()) {
+        if (etag.size() >= 2 && etag.front() == '"' && etag.back() == '"' && printable(etag)) {
+            return std::string(etag);
+        }
+        return std::string();
     }
     lastModified = trimmed(lastModified);
     if (!lastModified.empty() && printable(lastModified)) {
@@ -106,7 +109,8 @@ bool parse_content_range(std::string_view text, ContentRange& range) {
 }
 
 ResumeAnswer judge_resume_response(uint32_t status, std::string_view contentRange, bool lengthKnown,
-                                   uint64_t contentLength, const DownloadResume& asked) {
+                                   uint64_t contentLength, std::string_view etag,
+                                   const DownloadResume& asked) {
     if (status == 200) {
         return ResumeAnswer::restart;
     }
@@ -119,6 +123,12 @@ ResumeAnswer judge_resume_response(uint32_t status, std::string_view contentRang
         return ResumeAnswer::fail;
     }
     if (lengthKnown && contentLength != range.last - range.first + 1) {
+        return ResumeAnswer::fail;
+    }
+    // A 206 naming another ETag than the first answer, or naming one where the first answer
+    // named none (resumed by its date), holds the rest of another version of the file.
+    etag = trimmed(etag);
+    if (!etag.empty() && etag != trimmed(asked.etag)) {
         return ResumeAnswer::fail;
     }
     return ResumeAnswer::append;

@@ -87,7 +87,26 @@ ScopedFile open_target(const std::wstring& path, uint64_t offset) {
     return file;
 }
 
-bool read_body(HINTERNET request, std::string* body, HANDLE file, uint64_t offset,
+// The most a body in memory may hold, and whether an answer went past it.
+struct BodyLimit {
+    size_t bytes = maxHttpBodyBytes;
+    bool exceeded = false;
+};
+
+// How much to ask of the next read: never more than one byte past the body's limit, which is
+// enough to tell that the answer is too large.
+DWORD read_size(DWORD available, const std::string* body, const BodyLimit& limit) {
+    DWORD want = available < readChunkBytes ? available : readChunkBytes;
+    if (body != nullptr) {
+        const size_t room = body->size() < limit.bytes ? limit.bytes - body->size() + 1 : 1;
+        if (want > room) {
+            want = static_cast<DWORD>(room);
+        }
+    }
+    return want;
+}
+
+bool read_body(HINTERNET request, std::string* body, BodyLimit& limit, HANDLE file, uint64_t offset,
                uint64_t expected, bool lengthKnown, const ProgressFn& onProgress,
                const std::atomic<bool>* cancelFlag, uint64_t* stored) {
     const std::unique_ptr<char[]> buffer(new char[readChunkBytes]);
@@ -105,15 +124,15 @@ bool read_body(HINTERNET request, std::string* body, HANDLE file, uint64_t offse
             break;
         }
         DWORD got = 0;
-        if (!WinHttpReadData(request, buffer.get(),
-                             available < readChunkBytes ? available : readChunkBytes, &got)) {
+        if (!WinHttpReadData(request, buffer.get(), read_size(available, body, limit), &got)) {
             return false;
         }
         if (got == 0) {
             break;
         }
         if (body != nullptr) {
-            if (body->size() + got > maxHttpBodyBytes) {
+            if (body->size() + got > limit.bytes) {
+                limit.exceeded = true;
                 return false;
             }
             body->append(buffer.get(), got);
@@ -138,8 +157,8 @@ bool read_body(HINTERNET request, std::string* body, HANDLE file, uint64_t offse
     return !lengthKnown || received == expected;
 }
 
-bool download(const std::string& url, int32_t resolveConnectTimeoutMs,
-              int32_t sendReceiveTimeoutMs, std::string* body, const std::wstring* targetPath,
+bool download(const std::string& url, int32_t resolveConnectTimeoutMs, int32_t sendReceiveTimeoutMs,
+              std::string* body, BodyLimit& limit, const std::wstring* targetPath,
               const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag,
               DownloadResume* resume) {
     HttpUrl parts;
@@ -192,11 +211,15 @@ bool download(const std::string& url, int32_t resolveConnectTimeoutMs,
     }
     bool lengthKnown = false;
     const uint64_t length = content_length(request.get(), lengthKnown);
+    if (body != nullptr && lengthKnown && length > limit.bytes) {
+        limit.exceeded = true;
+        return false;
+    }
     uint64_t offset = 0;
     if (resuming) {
-        const ResumeAnswer answer =
-            judge_resume_response(status, header_text(request.get(), WINHTTP_QUERY_CONTENT_RANGE),
-                                  lengthKnown, length, *resume);
+        const ResumeAnswer answer = judge_resume_response(
+            status, header_text(request.get(), WINHTTP_QUERY_CONTENT_RANGE), lengthKnown, length,
+            header_text(request.get(), WINHTTP_QUERY_ETAG), *resume);
         if (answer == ResumeAnswer::fail) {
             return false;
         }
@@ -206,9 +229,9 @@ bool download(const std::string& url, int32_t resolveConnectTimeoutMs,
         *resume = DownloadResume();
         if (status == 200 && lengthKnown) {
             resume->total = length;
-            resume->validator =
-                pick_validator(header_text(request.get(), WINHTTP_QUERY_ETAG),
-                               header_text(request.get(), WINHTTP_QUERY_LAST_MODIFIED));
+            resume->etag = header_text(request.get(), WINHTTP_QUERY_ETAG);
+            resume->validator = pick_validator(
+                resume->etag, header_text(request.get(), WINHTTP_QUERY_LAST_MODIFIED));
         }
     }
     ScopedFile file;
@@ -221,8 +244,9 @@ bool download(const std::string& url, int32_t resolveConnectTimeoutMs,
     const HANDLE fileHandle = targetPath != nullptr ? file.get() : INVALID_HANDLE_VALUE;
     // An appended body must reach the whole file's end, whether or not the 206 gave its length.
     const uint64_t expected = offset > 0 ? resume->total : length;
-    return read_body(request.get(), body, fileHandle, offset, expected, lengthKnown || offset > 0,
-                     onProgress, cancelFlag, resume != nullptr ? &resume->written : nullptr);
+    return read_body(request.get(), body, limit, fileHandle, offset, expected,
+                     lengthKnown || offset > 0, onProgress, cancelFlag,
+                     resume != nullptr ? &resume->written : nullptr);
 }
 
 } // namespace
@@ -230,14 +254,28 @@ bool download(const std::string& url, int32_t resolveConnectTimeoutMs,
 bool http_download(const std::string& url, int32_t resolveConnectTimeoutMs,
                    int32_t sendReceiveTimeoutMs, std::string* body, const std::wstring* targetPath,
                    const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag) {
-    return download(url, resolveConnectTimeoutMs, sendReceiveTimeoutMs, body, targetPath,
+    BodyLimit limit;
+    return download(url, resolveConnectTimeoutMs, sendReceiveTimeoutMs, body, limit, targetPath,
                     onProgress, cancelFlag, nullptr);
+}
+
+BodyFetch http_download_capped(const std::string& url, int32_t resolveConnectTimeoutMs,
+                               int32_t sendReceiveTimeoutMs, std::string& body, size_t limit,
+                               const std::atomic<bool>* cancelFlag) {
+    BodyLimit cap;
+    cap.bytes = limit;
+    if (download(url, resolveConnectTimeoutMs, sendReceiveTimeoutMs, &body, cap, nullptr,
+                 ProgressFn(), cancelFlag, nullptr)) {
+        return BodyFetch::done;
+    }
+    return cap.exceeded ? BodyFetch::over_limit : BodyFetch::failed;
 }
 
 bool http_download_resumable(const std::string& url, int32_t resolveConnectTimeoutMs,
                              int32_t sendReceiveTimeoutMs, const std::wstring& targetPath,
                              const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag,
                              DownloadResume& resume) {
-    return download(url, resolveConnectTimeoutMs, sendReceiveTimeoutMs, nullptr, &targetPath,
+    BodyLimit limit;
+    return download(url, resolveConnectTimeoutMs, sendReceiveTimeoutMs, nullptr, limit, &targetPath,
                     onProgress, cancelFlag, &resume);
 }

@@ -18,6 +18,15 @@ bool http_download(const std::string& url, int32_t resolveConnectTimeoutMs,
                    int32_t sendReceiveTimeoutMs, std::string* body, const std::wstring* targetPath,
                    const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag);
 
+enum class BodyFetch { done, failed, over_limit };
+
+// As http_download into `body` alone, with a body of at most `limit` bytes: over_limit as soon as
+// the answer announces more or a byte past the limit arrives, and nothing further is read, so an
+// oversized answer costs at most one byte more than the limit.
+BodyFetch http_download_capped(const std::string& url, int32_t resolveConnectTimeoutMs,
+                               int32_t sendReceiveTimeoutMs, std::string& body, size_t limit,
+                               const std::atomic<bool>* cancelFlag);
+
 // As http_download into `targetPath`, and: when `resume` says part of the body is already in
 // the file, asks for the rest (Range with If-Range) and appends a matching 206, starts over on a
 // 200, and fails on any other answer. `resume` is updated as bytes are stored, so that a failed

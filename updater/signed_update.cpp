@@ -20,31 +20,21 @@ constexpr int32_t signatureTransferMs = 4500;
 
 enum class SignatureFetch { done, missing, oversized, cancelled };
 
-// The downloader keeps up to 4 MiB in memory; this stops the transfer as soon as more than a
-// signature's worth is announced or has arrived. Its progress calls forward the caller's cancel.
+// The downloader stops one byte past a signature's size, so an oversized answer is neither
+// read nor tried again.
 SignatureFetch fetch_signature(const std::string& url, const std::atomic<bool>* cancelFlag,
                                std::string& text) {
-    bool oversized = false;
     const Tries tries = run_two_tries(cancelFlag, [&] {
         text.clear();
-        std::atomic<bool> stop{false};
-        const ProgressFn guard = [&](uint64_t received, uint64_t total) {
-            oversized = oversized || received > maxSignatureFileBytes ||
-                        total > maxSignatureFileBytes;
-            if (oversized || cancel_requested(cancelFlag)) {
-                stop.store(true);
-            }
-        };
-        const bool fetched = http_download(url, signatureConnectMs, signatureTransferMs, &text,
-                                           nullptr, guard, &stop);
+        const BodyFetch fetched = http_download_capped(url, signatureConnectMs, signatureTransferMs,
+                                                       text, maxSignatureFileBytes, cancelFlag);
         if (cancel_requested(cancelFlag)) {
             return Try::over;
         }
-        if (oversized || text.size() > maxSignatureFileBytes) {
-            oversized = true;
+        if (fetched == BodyFetch::over_limit) {
             return Try::over;
         }
-        return fetched ? Try::done : Try::again;
+        return fetched == BodyFetch::done ? Try::done : Try::again;
     });
     switch (tries) {
     case Tries::done:

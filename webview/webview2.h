@@ -72,6 +72,7 @@ struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 struct ICoreWebView2Environment;
 struct ICoreWebView2EnvironmentOptions;
 struct ICoreWebView2ExecuteScriptCompletedHandler;
+struct ICoreWebView2HttpRequestHeaders;
 struct ICoreWebView2Profile;
 struct ICoreWebView2Profile2;
 struct ICoreWebView2Settings;
@@ -98,6 +99,7 @@ inline constexpr IID IID_ICoreWebView2Profile = {0x79110ad3, 0xcd5d, 0x4373, {0x
 inline constexpr IID IID_ICoreWebView2Profile2 = {0xfa740d4b, 0x5eae, 0x4344, {0xa8, 0xad, 0x74, 0xbe, 0x31, 0x92, 0x53, 0x97}};
 inline constexpr IID IID_ICoreWebView2WebResourceRequestedEventArgs = {0x453e667f, 0x12c7, 0x49d4, {0xbe, 0x6d, 0xdd, 0xbe, 0x79, 0x56, 0xf5, 0x7a}};
 inline constexpr IID IID_ICoreWebView2WebResourceRequest = {0x97055cd4, 0x512c, 0x4264, {0x8b, 0x5f, 0xe3, 0xf4, 0x46, 0xce, 0xa6, 0xa5}};
+inline constexpr IID IID_ICoreWebView2HttpRequestHeaders = {0xe86cac0e, 0x5523, 0x465c, {0xb5, 0x36, 0x8f, 0xb9, 0xfc, 0x8c, 0x8c, 0x60}};
 inline constexpr IID IID_ICoreWebView2WebResourceResponse = {0xaafcc94f, 0xfa27, 0x48fd, {0x97, 0xdf, 0x83, 0x0e, 0xf7, 0x5a, 0xae, 0xc9}};
 inline constexpr IID IID_ICoreWebView2WebMessageReceivedEventArgs = {0x0f99a40c, 0xe962, 0x4207, {0x9e, 0x92, 0xe3, 0xd5, 0x42, 0xef, 0xf8, 0x49}};
 inline constexpr IID IID_ICoreWebView2AcceleratorKeyPressedEventArgs = {0x9f760f8a, 0xfb79, 0x42be, {0x99, 0x90, 0x7b, 0x56, 0x90, 0x0f, 0xa9, 0xc7}};
@@ -362,7 +364,16 @@ struct ICoreWebView2WebResourceRequest : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE put_Method() = 0; // slot 6
     virtual HRESULT STDMETHODCALLTYPE get_Content() = 0; // slot 7
     virtual HRESULT STDMETHODCALLTYPE put_Content() = 0; // slot 8
-    virtual HRESULT STDMETHODCALLTYPE get_Headers() = 0; // slot 9
+    virtual HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders **headers) = 0; // slot 9
+};
+
+struct ICoreWebView2HttpRequestHeaders : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR *value) = 0; // slot 3
+    virtual HRESULT STDMETHODCALLTYPE GetHeaders() = 0; // slot 4
+    virtual HRESULT STDMETHODCALLTYPE Contains() = 0; // slot 5
+    virtual HRESULT STDMETHODCALLTYPE SetHeader() = 0; // slot 6
+    virtual HRESULT STDMETHODCALLTYPE RemoveHeader() = 0; // slot 7
+    virtual HRESULT STDMETHODCALLTYPE GetIterator() = 0; // slot 8
 };
 
 struct ICoreWebView2WebResourceResponse : IUnknown {

@@ -6,7 +6,8 @@
 //
 //   runtime -> sidecar   open, add-script, navigate, reload, execute, bounds, visible, muted,
 //                        clear, continue, fulfill, mouse, key, close
-//   sidecar -> runtime   request (each request of the page, held until continue or fulfill),
+//   sidecar -> runtime   request (each request of the page with its headers, held until
+//                        continue or fulfill),
 //                        message (window.chrome.webview.postMessage), frame (a PNG of the page),
 //                        cleared, error
 //
@@ -180,7 +181,10 @@ class PageSession {
     } catch (e) {
       // not a URL with an origin
     }
-    this.send({ type: 'request', id, url: request.url(), method: request.method() });
+    // The request's headers as one block of lines: a media element's Range among them.
+    const headers = Object.entries(request.headers()).map(([name, value]) => name + ': ' + value);
+    this.send({ type: 'request', id, url: request.url(), method: request.method(),
+                headers: headers.join('\r\n') });
   }
 
   answer(header, payload) {

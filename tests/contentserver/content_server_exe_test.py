@@ -27,7 +27,8 @@ ORIGIN = "https://play.varnholt.example"
 START_PAGE = ORIGIN + "/index.html"
 WM_CLOSE, WM_COMMAND, CMD_LOW_SPEC = 0x0010, 0x0111, 40014
 
-FILE_TAIL = b"\r\nCache-Control: no-store\r\nAccess-Control-Allow-Origin: *"
+FILE_TAIL = (b"\r\nCache-Control: no-store\r\nAccess-Control-Allow-Origin: *\r\n"
+             b"Accept-Ranges: bytes")
 HTML = b"text/html; charset=utf-8"
 CONFIG_HEADERS = (b"Content-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\n"
                   b"Access-Control-Allow-Origin: *")
@@ -205,6 +206,19 @@ HOST_REQUESTS = [
     ("https://evil.example/shell.js", "unfiltered"),
     ("http://play.varnholt.example/shell.js", "unfiltered"),
 ]
+# Requests with a Range header (the scenario's header block), each with its answer: a part
+# (first and last byte), a range past the end (416), or the whole file (200).
+BIG = len(ADDED["big.wasm"])
+RANGE_REQUESTS = [
+    ("/big.wasm", "Range: bytes=1048576-1048675", "part", "big.wasm", 1048576, 1048675),
+    ("/big.wasm", "Range: bytes=2097150-", "part", "big.wasm", 2097150, BIG - 1),
+    ("/big.wasm", "Range: bytes=-7", "part", "big.wasm", BIG - 7, BIG - 1),
+    ("/big.wasm", "Range: bytes=0-", "part", "big.wasm", 0, BIG - 1),
+    ("/shell.js", "range: BYTES=2-4", "part", "shell.js", 2, 4),
+    ("/big.wasm", "Range: bytes=%d-" % BIG, "416", "big.wasm"),
+    ("/big.wasm", "Range: bytes=0-9,20-29", "whole", "big.wasm"),
+    ("/big.wasm", "Range: bytes=0-9\\r\\nIf-Range: \\x22v1\\x22", "whole", "big.wasm"),
+]
 
 
 class ContentServerInTheLauncher(unittest.TestCase):
@@ -237,8 +251,9 @@ class ContentServerInTheLauncher(unittest.TestCase):
         cls.tree_before = tree_digest(wh.data_root() / "dist")
         cls.installed = {relative: (cls.dist / relative).read_bytes()
                          for relative in {r[2] for r in SECOND_REQUESTS + HOST_REQUESTS
-                                          if r[1] == "file"}}
-        uris = [ORIGIN + r[0] for r in SECOND_REQUESTS] + [r[0] for r in HOST_REQUESTS]
+                                          if r[1] == "file"} | {r[3] for r in RANGE_REQUESTS}}
+        uris = ([ORIGIN + r[0] for r in SECOND_REQUESTS] + [r[0] for r in HOST_REQUESTS] +
+                ["%s%s %s" % (ORIGIN, r[0], r[1]) for r in RANGE_REQUESTS])
         second = LauncherRun("content-second", uris)
         second.start()
         second.wait_for_line("scenario done")
@@ -291,6 +306,30 @@ class ContentServerInTheLauncher(unittest.TestCase):
         else:
             self.fail("unknown expectation " + kind)
 
+    def check_range(self, answer, expectation):
+        path, header, kind, relative = expectation[:4]
+        whole = self.installed[relative]
+        self.assertTrue(answer["filtered"] and answer["answered"], header)
+        content_type = b"Content-Type: " + (b"application/wasm" if relative.endswith(".wasm")
+                                            else b"text/javascript; charset=utf-8")
+        if kind == "part":
+            first, last = expectation[4:]
+            self.assertEqual((answer["status"], answer["reason"]), (206, "Partial Content"),
+                             header)
+            self.assertEqual(answer["headers"], content_type + FILE_TAIL + (
+                "\r\nContent-Range: bytes %d-%d/%d\r\nContent-Length: %d"
+                % (first, last, len(whole), last - first + 1)).encode(), header)
+            self.assertEqual(answer["body"], whole[first:last + 1], header)
+        elif kind == "416":
+            self.assertEqual((answer["status"], answer["reason"]), (416, "Range Not Satisfiable"))
+            self.assertEqual(answer["headers"], content_type + FILE_TAIL +
+                             b"\r\nContent-Range: bytes */%d" % len(whole))
+            self.assertEqual(answer["body"], b"")
+        else:
+            self.assertEqual((answer["status"], answer["reason"]), (200, "OK"), header)
+            self.assertEqual(answer["headers"], content_type + FILE_TAIL, header)
+            self.assertEqual(answer["body"], whole, header)
+
     def test_both_starts_end_with_exit_code_0(self):
         self.assertEqual(self.first_exit, 0)
         self.assertEqual(self.second_exit, 0)
@@ -313,9 +352,14 @@ class ContentServerInTheLauncher(unittest.TestCase):
         answers = self.second_answers
         expectations = ([(START_PAGE, "page")] + [(ORIGIN + r[0],) + r[1:] for r in SECOND_REQUESTS]
                         + HOST_REQUESTS + [(START_PAGE, "low-spec page")])
-        self.assertEqual([a["uri"] for a in answers], [e[0] for e in expectations])
-        for answer, expectation in zip(answers[:-1], expectations[:-1]):
+        ranged = len(RANGE_REQUESTS)
+        self.assertEqual([a["uri"] for a in answers],
+                         [e[0] for e in expectations[:-1]] +
+                         [ORIGIN + r[0] for r in RANGE_REQUESTS] + [START_PAGE])
+        for answer, expectation in zip(answers[:-1 - ranged], expectations[:-1]):
             self.check(answer, expectation)
+        for answer, expectation in zip(answers[-1 - ranged:-1], RANGE_REQUESTS):
+            self.check_range(answer, expectation)
         # The menu command turned low-spec mode on, and the page it reloaded carries the script.
         self.assert_start_page(answers[-1], low_spec=True)
         self.assertIn("browser: low_spec=1", self.second_log)

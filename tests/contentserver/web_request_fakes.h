@@ -37,6 +37,37 @@ private:
     IID iid_;
 };
 
+// Request headers with at most a Range and an If-Range; GetHeader fails for any other name, as
+// the runtime does for a header the request does not carry.
+class FakeHeaders final : public CountedUnknown<ICoreWebView2HttpRequestHeaders> {
+public:
+    FakeHeaders() : CountedUnknown(IID_ICoreWebView2HttpRequestHeaders) {}
+    HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* value) override {
+        const wchar_t* found = nullptr;
+        if (_wcsicmp(name, L"Range") == 0) {
+            found = range;
+        } else if (_wcsicmp(name, L"If-Range") == 0) {
+            found = ifRange;
+        }
+        if (found == nullptr) {
+            *value = nullptr;
+            return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+        }
+        const size_t bytes = (wcslen(found) + 1) * sizeof(wchar_t);
+        *value = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+        memcpy(*value, found, bytes);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetHeaders() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Contains() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetHeader() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RemoveHeader() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIterator() override { return E_NOTIMPL; }
+
+    const wchar_t* range = nullptr;
+    const wchar_t* ifRange = nullptr;
+};
+
 class FakeRequest final : public CountedUnknown<ICoreWebView2WebResourceRequest> {
 public:
     explicit FakeRequest(const wchar_t* uri)
@@ -56,7 +87,18 @@ public:
     HRESULT STDMETHODCALLTYPE put_Method() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_Content() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE put_Content() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_Headers() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** value) override {
+        if (!withHeaders) {
+            *value = nullptr;
+            return E_NOTIMPL;
+        }
+        headers.AddRef();
+        *value = &headers;
+        return S_OK;
+    }
+
+    bool withHeaders = true;
+    FakeHeaders headers;
 
 private:
     const wchar_t* uri_;

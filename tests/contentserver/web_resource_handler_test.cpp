@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr wchar_t fileTail[] = L"\r\nCache-Control: no-store\r\nAccess-Control-Allow-Origin: *";
+constexpr wchar_t fileTail[] =
+    L"\r\nCache-Control: no-store\r\nAccess-Control-Allow-Origin: *\r\nAccept-Ranges: bytes";
 
 // The outcome of one request: the response as the environment saw it (when one was set) and the
 // log lines written meanwhile, without their time stamps.
@@ -88,12 +89,16 @@ protected:
 
     // Sends one request through the handler and checks that every reference it took was given
     // back: only the arguments hold the response afterwards.
-    Outcome request(const wchar_t* uri) {
+    Outcome request(const wchar_t* uri, const wchar_t* range = nullptr,
+                    const wchar_t* ifRange = nullptr) {
         Outcome outcome;
         FakeRequest req(uri);
+        req.headers.range = range;
+        req.headers.ifRange = ifRange;
         FakeArgs args(&req);
         EXPECT_EQ(handler->Invoke(nullptr, &args), S_OK);
         EXPECT_EQ(req.refs, 1) << wide_to_utf8(uri);
+        EXPECT_EQ(req.headers.refs, 1) << wide_to_utf8(uri);
         EXPECT_EQ(args.refs, 1) << wide_to_utf8(uri);
         EXPECT_LE(args.puts, 1);
         if (args.response != nullptr) {
@@ -180,6 +185,122 @@ TEST_F(HandlerTest, LargerFilesArriveWholeThroughTheFileStream) {
     }
     write_file(dist(L"big.wasm"), big);
     expect_file(L"https://play.varnholt.example/big.wasm", L"big.wasm", L"application/wasm", big);
+}
+
+TEST_F(HandlerTest, RangesAreAnsweredWithTheirPart) {
+    std::string big(3 * 1024 * 1024 + 17, '\0');
+    for (size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>((i * 2654435761u) >> 13);
+    }
+    write_file(dist(L"music.ogg"), big);
+    const std::string size = std::to_string(big.size());
+    const std::wstring type = L"Content-Type: application/octet-stream";
+    struct Case {
+        const wchar_t* range;
+        const wchar_t* ifRange;
+        int status;
+        size_t first, length;
+    } cases[] = {
+        {L"bytes=0-99", nullptr, 206, 0, 100},
+        {L"bytes=1572872-", nullptr, 206, 1572872, big.size() - 1572872},
+        {L"bytes=0-", nullptr, 206, 0, big.size()},
+        {L"bytes=-4096", nullptr, 206, big.size() - 4096, 4096},
+        {L"bytes=3145000-99999999", nullptr, 206, 3145000, big.size() - 3145000},
+        {L"bytes=100-200,300-400", nullptr, 200, 0, big.size()},
+        {L"bytes=0-99", L"\"v1\"", 200, 0, big.size()},
+        {L"lines=0-9", nullptr, 200, 0, big.size()},
+        {L"bytes=3145745-", nullptr, 416, 0, 0},
+        {L"bytes=-0", nullptr, 416, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = request(L"https://play.varnholt.example/music.ogg", c.range, c.ifRange);
+        ASSERT_TRUE(o.answered) << wide_to_utf8(c.range);
+        EXPECT_EQ(o.status, c.status) << wide_to_utf8(c.range);
+        EXPECT_EQ(o.log, std::vector<std::string>{}) << wide_to_utf8(c.range);
+        if (c.status == 206) {
+            EXPECT_EQ(o.reason, L"Partial Content");
+            EXPECT_EQ(o.headers,
+                      type + fileTail + L"\r\nContent-Range: bytes " + std::to_wstring(c.first) +
+                          L"-" + std::to_wstring(c.first + c.length - 1) + L"/" +
+                          utf8_to_wide(size) + L"\r\nContent-Length: " + std::to_wstring(c.length))
+                << wide_to_utf8(c.range);
+            EXPECT_TRUE(o.body == big.substr(c.first, c.length)) << wide_to_utf8(c.range);
+        } else if (c.status == 416) {
+            EXPECT_EQ(o.reason, L"Range Not Satisfiable");
+            EXPECT_EQ(o.headers,
+                      type + fileTail + L"\r\nContent-Range: bytes */" + utf8_to_wide(size));
+            EXPECT_EQ(o.body, "");
+        } else {
+            EXPECT_EQ(o.reason, L"OK");
+            EXPECT_EQ(o.headers, type + fileTail);
+            EXPECT_TRUE(o.body == big) << wide_to_utf8(c.range);
+        }
+    }
+    // A runtime that gives no headers gets the whole file, as before.
+    FakeRequest bare(L"https://play.varnholt.example/music.ogg");
+    bare.withHeaders = false;
+    FakeArgs args(&bare);
+    EXPECT_EQ(handler->Invoke(nullptr, &args), S_OK);
+    ASSERT_NE(args.response, nullptr);
+    EXPECT_EQ(static_cast<FakeResponse*>(args.response)->status, 200);
+    EXPECT_TRUE(static_cast<FakeResponse*>(args.response)->body == big);
+}
+
+TEST_F(HandlerTest, ARangeOfTheStartPageIsAPartOfThePageAsRewritten) {
+    const std::string page = rewrite_index_page(installed(L"index.html"), false);
+    const Outcome o = request(L"https://play.varnholt.example/", L"bytes=6-20");
+    ASSERT_TRUE(o.answered);
+    EXPECT_EQ(o.status, 206);
+    EXPECT_EQ(o.headers, std::wstring(L"Content-Type: text/html; charset=utf-8") + fileTail +
+                             L"\r\nContent-Range: bytes 6-20/" + std::to_wstring(page.size()) +
+                             L"\r\nContent-Length: 15");
+    EXPECT_EQ(o.body, page.substr(6, 15));
+    // The start page's line names a 200, so a part of it goes unlogged.
+    EXPECT_EQ(o.log, std::vector<std::string>{});
+    const Outcome past = request(L"https://play.varnholt.example/index.html", L"bytes=999999-");
+    EXPECT_EQ(past.status, 416);
+    EXPECT_EQ(past.body, "");
+}
+
+TEST_F(HandlerTest, APartStreamSeeksAndStatsWithinItsPart) {
+    std::string bytes(10000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(i * 7 + i / 251);
+    }
+    write_file(dist(L"clip.bin"), bytes);
+    environment.keepStream = true;
+    FakeRequest req(L"https://play.varnholt.example/clip.bin");
+    req.headers.range = L"bytes=1000-1999";
+    FakeArgs args(&req);
+    ASSERT_EQ(handler->Invoke(nullptr, &args), S_OK);
+    ASSERT_NE(args.response, nullptr);
+    IStream* part = static_cast<FakeResponse*>(args.response)->stream;
+    ASSERT_NE(part, nullptr);
+    STATSTG stat = {};
+    ASSERT_EQ(part->Stat(&stat, STATFLAG_NONAME), S_OK);
+    EXPECT_EQ(stat.cbSize.QuadPart, 1000u);
+    char buffer[1500];
+    ULONG got = 0;
+    EXPECT_EQ(part->Read(buffer, 300, &got), S_OK);
+    EXPECT_EQ(std::string(buffer, got), bytes.substr(1000, 300));
+    LARGE_INTEGER move;
+    move.QuadPart = -100;
+    ULARGE_INTEGER at;
+    ASSERT_EQ(part->Seek(move, STREAM_SEEK_END, &at), S_OK);
+    EXPECT_EQ(at.QuadPart, 900u);
+    EXPECT_EQ(part->Read(buffer, sizeof buffer, &got), S_FALSE);
+    EXPECT_EQ(std::string(buffer, got), bytes.substr(1900, 100));
+    EXPECT_EQ(part->Read(buffer, sizeof buffer, &got), S_FALSE);
+    EXPECT_EQ(got, 0u);
+    move.QuadPart = 0;
+    ASSERT_EQ(part->Seek(move, STREAM_SEEK_SET, &at), S_OK);
+    EXPECT_EQ(part->Read(buffer, sizeof buffer, &got), S_FALSE);
+    EXPECT_EQ(std::string(buffer, got), bytes.substr(1000, 1000));
+    ISequentialStream* sequential = nullptr;
+    ASSERT_EQ(part->QueryInterface(IID_ISequentialStream, reinterpret_cast<void**>(&sequential)),
+              S_OK);
+    sequential->Release();
+    EXPECT_EQ(part->Write(buffer, 1, &got), STG_E_ACCESSDENIED);
 }
 
 TEST_F(HandlerTest, StartPageIsRewrittenOnEveryRequestWithTheCurrentLowSpecFlag) {

@@ -15,7 +15,8 @@ a body, extra headers, and optionally: no Content-Length, a connection closed af
 a throttled body (bytes per second), a body that falls silent part-way, a delay before the
 answer, or answers to range requests ("ranges": "honour" answers "Range: bytes=N-" with a 206
 when If-Range is absent or matches the route's ETag or Last-Modified header and with the whole
-body otherwise, "wrong_offset" answers it with a 206 that starts at N/2). Every request's entry
+body otherwise, "unconditional" with a 206 whatever If-Range says, "wrong_offset" with a 206
+that starts at N/2). Every request's entry
 gets "status" and "sent" (body bytes written to the connection) once its answer is done (a
 stalled answer never ends). Paths without a route are
 served from `root` when given, else answered 404. Certificates come from the harness's PKI folder
@@ -67,9 +68,12 @@ class Route:
     stall_after: int = None          # send only this many body bytes, then fall silent (the
                                      # connection stays open) until the server stops
     rate: int = None                 # bytes per second for the body
+    piece: int = None                # write the body this many bytes at a time (one TLS record
+                                     # each), without pausing unless `rate` says so
     delay: float = 0.0               # seconds before the status line
     echo: bool = False               # body: the request path and query, then its headers
-    ranges: str = None               # None (Range ignored), "honour" or "wrong_offset"
+    ranges: str = None               # None (Range ignored), "honour", "unconditional" or
+                                     # "wrong_offset"
 
 
 def _range_start(value):
@@ -87,7 +91,7 @@ def _ranged(route, body, headers):
         return route.status, body, {}
     validator = headers.get("If-Range")
     current = [route.headers.get(k) for k in ("ETag", "Last-Modified") if k in route.headers]
-    if validator is not None and validator not in current:
+    if validator is not None and validator not in current and route.ranges != "unconditional":
         return route.status, body, {}
     if route.ranges == "wrong_offset":
         start //= 2
@@ -132,12 +136,12 @@ class _Handler(BaseHTTPRequestHandler):
             body = body[:route.close_after]
             self.close_connection = True
         if route.stall_after is not None:
-            self._send_body(body[:route.stall_after], route.rate)
+            self._send_body(body[:route.stall_after], route.rate, route.piece)
             self.wfile.flush()
             server.owner.stopping.wait()
             self.close_connection = True
             return
-        sent = self._send_body(body, route.rate)
+        sent = self._send_body(body, route.rate, route.piece)
         server.owner._answered(entry, status, sent)
         if route.close_after is not None:
             self.wfile.flush()
@@ -146,9 +150,11 @@ class _Handler(BaseHTTPRequestHandler):
             except OSError:
                 pass
 
-    def _send_body(self, body, rate):
+    def _send_body(self, body, rate, piece=None):
         view = memoryview(body)
         step = 65536 if rate is None else max(1, min(65536, rate // 20))
+        if piece:
+            step = piece
         start = time.monotonic()
         sent = 0
         try:

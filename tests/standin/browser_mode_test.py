@@ -6,7 +6,11 @@ window; keys and clicks typed into that window reach the launcher and the page.
 
 Exits with 77 (reported as skipped) only when Chromium is not installed."""
 import json
+import math
 import os
+import re
+import struct
+import wave
 import shutil
 import socket
 import subprocess
@@ -243,6 +247,89 @@ class BrowserMode(unittest.TestCase):
         wh.wait_for(lambda: "session 1 closed" in sidecar.log_text(), 20, what="the page closed")
         settings = (wh.data_root() / "window.ini").read_bytes()
         self.assertTrue(b"LowSpec=1" in settings or "LowSpec=1".encode("utf-16-le") in settings)
+
+    def test_audio_seeks_to_its_middle(self):
+        """An audio file of the installed client, played by a real audio element from the middle
+        it seeks to: the element reads it through ranges, which the launcher answers from the
+        file."""
+        sidecar = Sidecar("audio")
+        self.addCleanup(sidecar.stop)
+        run = BrowserRun("audio", sidecar.port)
+        run.start(["--high-spec"])
+        self.addCleanup(run.stop)
+        wh.wait_for(lambda: log_with("js: dom-state phase=login btnDisabled=false"), 120,
+                    what="the login screen in the log")
+        # 40 s of a 440 Hz tone, 16-bit mono at 8 kHz (640 kB), made now in the installed client.
+        rate, seconds = 8000, 40
+        audio = wh.data_root() / "dist" / "audio" / "seek-test.wav"
+        audio.parent.mkdir(parents=True, exist_ok=True)
+        with wave.open(str(audio), "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(rate)
+            w.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(2 * math.pi * 440 * i / rate)))
+                                   for i in range(rate * seconds)))
+        data = audio.read_bytes()
+
+        sidecar.value("(() => { const a = new Audio(); a.preload = 'metadata'; window.__audio = a;"
+                      " window.__events = []; for (const e of ['loadedmetadata', 'seeked',"
+                      " 'playing', 'error']) a.addEventListener(e, () => window.__events.push(e));"
+                      " a.src = '/audio/seek-test.wav'; document.body.appendChild(a); return true;"
+                      " })()")
+        wh.wait_for(lambda: "loadedmetadata" in (sidecar.value("window.__events") or []), 60,
+                    what="the audio's metadata")
+        duration = sidecar.value("window.__audio.duration")
+        self.assertAlmostEqual(duration, seconds, delta=0.5)
+        # Seekable from start to end: the element knows it can ask for any part.
+        seekable = sidecar.value("(() => { const s = window.__audio.seekable; return [s.length,"
+                                 " s.length ? s.start(0) : -1, s.length ? s.end(s.length - 1) : -1];"
+                                 " })()")
+        self.assertEqual(seekable[0], 1, seekable)
+        self.assertEqual(seekable[1], 0, seekable)
+        self.assertAlmostEqual(seekable[2], duration, delta=0.5)
+        middle = duration / 2
+        played = sidecar.value("window.__audio.currentTime = %r; window.__audio.play()"
+                               ".then(() => true, (e) => String(e))" % middle)
+        self.assertIs(played, True, played)
+        wh.wait_for(lambda: {"seeked", "playing"} <= set(sidecar.value("window.__events") or []),
+                    30, what="the seek and the playing")
+        # It plays on from the middle, neither from the start nor stuck.
+        wh.wait_for(lambda: (sidecar.value("window.__audio.currentTime") or 0) > middle + 0.5, 30,
+                    what="the audio playing past its middle")
+        now = sidecar.value("[window.__audio.currentTime, window.__audio.paused,"
+                            " window.__audio.error === null, window.__events]")
+        self.assertGreater(now[0], middle + 0.5, now)
+        self.assertLess(now[0], middle + 15, now)
+        self.assertEqual(now[1:3], [False, True], now)
+        self.assertNotIn("error", now[3])
+        sidecar.value("window.__audio.pause(); true")
+
+        # The launcher answered the element's ranges with the file's parts.
+        parts = []
+        for summary in sorted(run.out.glob("request-*.txt")):
+            fields = dict(l.split("=", 1) for l in summary.read_text("utf-8").splitlines())
+            if not fields["uri"].endswith("/audio/seek-test.wav"):
+                continue
+            self.assertEqual(fields["answered"], "1", summary.name)
+            headers = summary.with_suffix(".headers").read_bytes()
+            body = summary.with_suffix(".body").read_bytes()
+            self.assertIn(b"\r\nAccept-Ranges: bytes", headers)
+            if fields["status"] == "200":
+                self.assertEqual(body, data)
+                continue
+            self.assertEqual((fields["status"], fields["reason"]), ("206", "Partial Content"))
+            m = re.search(rb"\r\nContent-Range: bytes (\d+)-(\d+)/(\d+)", headers)
+            self.assertTrue(m, headers)
+            first, last, size = (int(v) for v in m.groups())
+            self.assertEqual(size, len(data))
+            self.assertEqual(body, data[first:last + 1], summary.name)
+            parts.append(first)
+        self.assertTrue(parts, "no range was asked for")
+        asked = [l for l in run.transcript_lines() if '.GetHeader name="Range" value=' in l]
+        self.assertTrue(asked, "the page's Range header never reached the launcher")
+
+        wh.run(WINDOW_TOOL, ["close", MAIN_CLASS])
+        self.assertEqual(run.wait(), 0)
 
     def test_clearing_site_data(self):
         sidecar = Sidecar("clear")

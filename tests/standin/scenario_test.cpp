@@ -16,6 +16,7 @@ TEST(StandInScenario, EveryCommand) {
         "# comment\r\n"
         "\n"
         "request http://localhost:8080/index.html?x=1\r\n"
+        "request https://game.test/a.ogg  Range: bytes=5-9\\r\\nIf-Range: \\x22x\\x22 \n"
         "message-string  two spaces\\nand a break \n"
         "message-json {\"a\": [1, 2]}\n"
         "keys ctrl+shift\n"
@@ -35,6 +36,7 @@ TEST(StandInScenario, EveryCommand) {
         "navigation-request off");
     const std::vector<std::string> expected = {
         "request|http://localhost:8080/index.html?x=1|0|0",
+        "request|https://game.test/a.ogg|0|0",
         "message-string| two spaces\nand a break |0|0",
         "message-json|{\"a\": [1, 2]}|0|0",
         "keys||3|0",
@@ -54,6 +56,8 @@ TEST(StandInScenario, EveryCommand) {
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(describe(s.steps[i]), expected[i]) << i;
     }
+    EXPECT_EQ(s.steps[0].headers, "");
+    EXPECT_EQ(s.steps[1].headers, "Range: bytes=5-9\r\nIf-Range: \"x\"");
     ASSERT_EQ(s.clearResults.size(), 2u);
     EXPECT_EQ(static_cast<uint32_t>(s.clearResults[0].code), 0x80004004u);
     EXPECT_EQ(s.clearResults[0].delayMs, 500u);

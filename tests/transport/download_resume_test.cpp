@@ -4,11 +4,13 @@
 
 namespace {
 
-DownloadResume half_of(uint64_t total, const char* validator = "\"v1\"") {
+DownloadResume half_of(uint64_t total, const char* validator = "\"v1\"",
+                       const char* etag = "\"v1\"") {
     DownloadResume resume;
     resume.written = total / 2;
     resume.total = total;
     resume.validator = validator;
+    resume.etag = etag;
     return resume;
 }
 
@@ -60,6 +62,7 @@ TEST(JudgeResumeResponse, Table) {
         bool lengthKnown;
         uint64_t length;
         ResumeAnswer answer;
+        const char* etag = "";
     } cases[] = {
         {206, "bytes 500-999/1000", true, 500, ResumeAnswer::append},
         {206, "bytes 500-999/1000", false, 0, ResumeAnswer::append},
@@ -75,15 +78,28 @@ TEST(JudgeResumeResponse, Table) {
         {416, "bytes */1000", true, 0, ResumeAnswer::fail},
         {204, "", false, 0, ResumeAnswer::fail},
         {503, "", true, 4, ResumeAnswer::fail},
+        // The 206's own ETag: the first answer's, blanks aside, or none at all.
+        {206, "bytes 500-999/1000", true, 500, ResumeAnswer::append, "\"v1\""},
+        {206, "bytes 500-999/1000", true, 500, ResumeAnswer::append, " \"v1\"\t"},
+        {206, "bytes 500-999/1000", true, 500, ResumeAnswer::fail, "\"v2\""},
+        {206, "bytes 500-999/1000", true, 500, ResumeAnswer::fail, "W/\"v1\""},
+        {206, "bytes 500-999/1000", true, 500, ResumeAnswer::fail, "\"V1\""},
+        {200, "", true, 1000, ResumeAnswer::restart, "\"v2\""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(judge_resume_response(c.status, c.range, c.lengthKnown, c.length, asked),
+        EXPECT_EQ(judge_resume_response(c.status, c.range, c.lengthKnown, c.length, c.etag, asked),
                   c.answer)
-            << c.status << " " << c.range;
+            << c.status << " " << c.range << " " << c.etag;
     }
     // A 206 to a request that could not have asked for a range never appends.
     DownloadResume nothing;
-    EXPECT_EQ(judge_resume_response(206, "bytes 0-999/1000", true, 1000, nothing),
+    EXPECT_EQ(judge_resume_response(206, "bytes 0-999/1000", true, 1000, "", nothing),
+              ResumeAnswer::fail);
+    // Resumed by date: the first answer named no ETag, so a 206 that names one is another file.
+    const DownloadResume byDate = half_of(1000, "Wed, 21 Oct 2026 07:28:00 GMT", "");
+    EXPECT_EQ(judge_resume_response(206, "bytes 500-999/1000", true, 500, "", byDate),
+              ResumeAnswer::append);
+    EXPECT_EQ(judge_resume_response(206, "bytes 500-999/1000", true, 500, "\"v1\"", byDate),
               ResumeAnswer::fail);
 }
 
@@ -99,7 +115,7 @@ TEST(CanResume, Table) {
         {500, 0, "\"a\"", false},
     };
     for (const Case& c : cases) {
-        DownloadResume resume{c.written, c.total, c.validator};
+        DownloadResume resume{c.written, c.total, c.validator, ""};
         EXPECT_EQ(can_resume(resume), c.ok) << c.written << "/" << c.total << " " << c.validator;
     }
 }
@@ -112,11 +128,15 @@ TEST(PickValidator, Table) {
     } cases[] = {
         {"\"abc\"", "Wed, 21 Oct 2026 07:28:00 GMT", "\"abc\""},
         {" \"abc\" ", "", "\"abc\""},
-        {"W/\"abc\"", "Wed, 21 Oct 2026 07:28:00 GMT", "Wed, 21 Oct 2026 07:28:00 GMT"},
+        // Any ETag but a usable strong one means starting over, whatever the date says.
+        {"W/\"abc\"", "Wed, 21 Oct 2026 07:28:00 GMT", ""},
         {"W/\"abc\"", "", ""},
         {"abc", "", ""},
+        {"abc", "Wed, 21 Oct 2026 07:28:00 GMT", ""},
         {"\"", "", ""},
+        {"\"a\r\nX-Evil: 1\"", "Wed, 21 Oct 2026 07:28:00 GMT", ""},
         {"", "Wed, 21 Oct 2026 07:28:00 GMT", "Wed, 21 Oct 2026 07:28:00 GMT"},
+        {" \t ", "Wed, 21 Oct 2026 07:28:00 GMT", "Wed, 21 Oct 2026 07:28:00 GMT"},
         {"\"a\r\nX-Evil: 1\"", "", ""},
         {"\"caf\xC3\xA9\"", "", ""},
         {"", "Wed\r\nX: y", ""},
@@ -129,7 +149,7 @@ TEST(PickValidator, Table) {
 
 TEST(ResumeRequestHeaders, AsksForTheRestWithTheValidator) {
     EXPECT_EQ(resume_request_headers(half_of(1000)), "Range: bytes=500-\r\nIf-Range: \"v1\"\r\n");
-    DownloadResume big{18446744073709551614u, 18446744073709551615u, "\"x\""};
+    DownloadResume big{18446744073709551614u, 18446744073709551615u, "\"x\"", "\"x\""};
     EXPECT_EQ(resume_request_headers(big),
               "Range: bytes=18446744073709551614-\r\nIf-Range: \"x\"\r\n");
 }

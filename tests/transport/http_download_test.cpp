@@ -137,6 +137,34 @@ TEST(HttpDownload, MemoryLimitIsFourMiB) {
     EXPECT_FALSE(download(url("/4mib"), &prefilled));
 }
 
+TEST(HttpDownload, CappedBodyStopsOneBytePastTheLimit) {
+    struct Case {
+        const char* path;
+        BodyFetch result;
+    } cases[] = {
+        {"/cap/256", BodyFetch::done},
+        {"/cap/257", BodyFetch::over_limit},
+        {"/cap/announced", BodyFetch::over_limit},
+        // Falls silent after 300 bytes: a downloader that read on would sit out its time-out
+        // and fail instead.
+        {"/cap/stalled", BodyFetch::over_limit},
+        // 100 kB at 2 kB/s: the driver checks that the server stopped sending soon after.
+        {"/cap/trickle", BodyFetch::over_limit},
+        {"/404", BodyFetch::failed},
+    };
+    for (const Case& c : cases) {
+        std::string body;
+        EXPECT_EQ(http_download_capped(url(c.path), 4500, 4500, body, 256, nullptr), c.result)
+            << c.path;
+        if (c.result == BodyFetch::done) {
+            EXPECT_EQ(body, pattern(256)) << c.path;
+        } else {
+            EXPECT_LE(body.size(), 256u) << c.path;
+            EXPECT_EQ(body, pattern(body.size())) << c.path;
+        }
+    }
+}
+
 TEST(HttpDownload, CancelDuringTransferKeepsPartialFile) {
     TempFolder temp;
     const std::wstring file = temp / L"partial.bin";

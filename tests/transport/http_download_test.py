@@ -31,6 +31,13 @@ ROUTES = {
     "/slow": Route(body=pattern_bytes(2 << 20), rate=4 << 20),
     "/short": Route(body=pattern_bytes(200000), close_after=100000),
     "/big": Route(body=pattern_bytes(50 << 20)),
+    # Bodies for a download capped at 256 bytes.
+    "/cap/256": Route(body=pattern_bytes(256)),
+    "/cap/257": Route(body=pattern_bytes(257), content_length=False),
+    "/cap/announced": Route(body=pattern_bytes(100000)),
+    "/cap/stalled": Route(body=pattern_bytes(300), content_length=False, stall_after=300,
+                          piece=100),
+    "/cap/trickle": Route(body=pattern_bytes(100000), content_length=False, rate=2000),
 }
 
 
@@ -61,6 +68,12 @@ class HttpDownload(unittest.TestCase):
         self.assertIn("/", [r["target"] for r in seen])
         for request in seen:
             self.assertEqual(request["headers"].get("Cache-Control"), "no-cache")
+        # The capped download ended the connection soon after its limit: the server's next
+        # writes failed, long before the trickled body's 100 kB (50 s) were out.
+        trickle = [r for r in seen if r["path"] == "/cap/trickle"]
+        self.assertEqual(len(trickle), 1)
+        self.assertIn("sent", trickle[0], "the trickled answer never ended")
+        self.assertLess(trickle[0]["sent"], 5000)
         # No request got through a certificate that does not verify.
         for cert in ("EXPIRED", "WRONGHOST", "SELFSIGNED", "UNTRUSTED"):
             self.assertEqual(servers[cert].requests, [], cert)

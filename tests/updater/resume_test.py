@@ -1,7 +1,8 @@
 """A patch archive whose first download attempt is cut after half its body, then a second
 attempt against servers that honour the range, ignore it, changed the file meanwhile, answer at a
-wrong offset, or mix two versions: run_auto_patch in update_tool.exe under Wine against the real
-HTTPS patch server, with the requests and body bytes the server saw and what is left on disk.
+wrong offset, mix two versions, named the file by a weak ETag, or answer the range under another
+ETag: run_auto_patch in update_tool.exe under Wine against the real HTTPS patch server, with the
+requests and body bytes the server saw and what is left on disk.
 
 Usage: resume_test.py <update_tool.exe>"""
 import sys
@@ -119,6 +120,35 @@ class Resume(unittest.TestCase):
         self.assertNotIn("Range", second["headers"])
         self.assertEqual(second["sent"], len(self.archive))
         self.assertEqual(tree(self.dist), self.new_files)
+
+    def test_weak_etag_starts_over(self):
+        # The date beside a weak ETag is not taken as the validator either: the second attempt
+        # asks for the whole file, although this server would have answered a date's range.
+        validator = {"ETag": 'W/"1005-a"', "Last-Modified": "Mon, 07 Dec 2026 10:00:00 GMT"}
+        self.cut_then(Route(body=self.archive, headers=validator, ranges="honour"),
+                      first_headers=validator)
+        run = run_tool(TOOL, self.data)
+        self.assertEqual(run.result, "updated")
+        first, second = self.server.asked(ARCHIVE)
+        self.assertNotIn("Range", second["headers"])
+        self.assertNotIn("If-Range", second["headers"])
+        self.assertEqual(second["status"], 200)
+        self.assertEqual(second["sent"], len(self.archive))
+        self.assertEqual(tree(self.dist), self.new_files)
+        self.assertEqual(names(self.data), ["dist"])
+
+    def test_range_under_another_etag_is_refused(self):
+        # The server answers the range whatever If-Range says, and names another version: the
+        # bytes happen to be the same, but nothing ties them to the first half on disk.
+        self.cut_then(Route(body=self.archive, headers={"ETag": '"1005-b"'},
+                            ranges="unconditional"))
+        run = run_tool(TOOL, self.data)
+        self.assertEqual(run.result, "noop")
+        self.assertEqual(run.records[-1], FAILED)
+        second = self.server.asked(ARCHIVE)[1]
+        self.assertEqual(second["headers"]["If-Range"], '"1005-a"')
+        self.assertEqual(second["status"], 206)
+        self.assert_unchanged()
 
     def test_mixed_versions_are_caught(self):
         # Same ETag, same length, one byte of the stored asset changed in the second half: the

@@ -212,6 +212,15 @@ class Fetch(unittest.TestCase):
                                  ("refused", ["patch_worker: signature malformed name=1005.zip"],
                                   1))
 
+    def test_signature_past_the_cap_in_small_pieces_ends_at_once(self):
+        # 100-byte records, then silence: checked only between progress reports, the cap let
+        # the reads run on into the silence until the 4.5 s receive time-out.
+        piecemeal = Route(body=b"A" * 2000, content_length=False, stall_after=2000, piece=100)
+        result, took, log, asked = self.check({"/win/1005.zip.sig": piecemeal})
+        self.assertEqual((result, log, len(asked)),
+                         ("refused", ["patch_worker: signature malformed name=1005.zip"], 1))
+        self.assertLess(took, 4000)
+
     def test_signed_older_archive_under_the_newer_version(self):
         result, _, log, _ = self.check({"/win/1005.zip.sig": Route(body=self.signature(
             self.older))}, archive=self.older)

@@ -1,0 +1,95 @@
+#include "contentserver/byte_range.h"
+
+#include "app/text_util.h"
+
+namespace {
+
+bool blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The whole of `text` as a decimal number; false when empty, not all digits, or too large.
+bool whole_number(std::string_view text, uint64_t& value) {
+    if (text.empty()) {
+        return false;
+    }
+    value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) {
+            return false;
+        }
+        value = value * 10 + digit;
+    }
+    return true;
+}
+
+ByteRange part(uint64_t first, uint64_t last) {
+    return ByteRange{RangeAnswer::part, first, last};
+}
+
+} // namespace
+
+ByteRange pick_byte_range(std::string_view rangeHeader, bool ifRangeGiven, uint64_t size) {
+    const ByteRange whole;
+    const ByteRange unsatisfiable{RangeAnswer::unsatisfiable, 0, 0};
+    std::string_view text = trimmed(rangeHeader);
+    const size_t equals = text.find('=');
+    if (ifRangeGiven || equals == std::string_view::npos ||
+        ascii_lower(trimmed(text.substr(0, equals))) != "bytes") {
+        return whole;
+    }
+    text = trimmed(text.substr(equals + 1));
+    const size_t dash = text.find('-');
+    if (dash == std::string_view::npos || text.find(',') != std::string_view::npos) {
+        return whole;
+    }
+    const std::string_view from = text.substr(0, dash);
+    const std::string_view to = text.substr(dash + 1);
+    uint64_t first = 0;
+    uint64_t last = 0;
+    if (from.empty()) {
+        if (!whole_number(to, last)) {
+            return whole;
+        }
+        if (last == 0) {
+            return unsatisfiable;
+        }
+        // An empty file has no byte to name in a Content-Range, so it goes out whole.
+        if (size == 0) {
+            return whole;
+        }
+        return part(last >= size ? 0 : size - last, size - 1);
+    }
+    if (!whole_number(from, first) || (!to.empty() && !whole_number(to, last))) {
+        return whole;
+    }
+    if (!to.empty() && last < first) {
+        return whole;
+    }
+    if (first >= size) {
+        return unsatisfiable;
+    }
+    return part(first, to.empty() || last >= size ? size - 1 : last);
+}
+
+std::string content_range_value(const ByteRange& range, uint64_t size) {
+    if (range.answer == RangeAnswer::part) {
+        return "bytes " + decimal_u64(range.first) + "-" + decimal_u64(range.last) + "/" +
+               decimal_u64(size);
+    }
+    return "bytes */" + decimal_u64(size);
+}
