@@ -110,14 +110,16 @@ void start_webview_environment() {
     log_line("webview2: CreateEnv browserFolder=" +
              (browserFolder.empty() ? std::string("<system>") : wide_to_utf8(browserFolder)));
 
-    const auto handler = ComPtr<EnvCompletedHandler>::attach(new (std::nothrow) EnvCompletedHandler());
+    const auto handler =
+        ComPtr<EnvCompletedHandler>::attach(new (std::nothrow) EnvCompletedHandler());
     if (!handler) {
         // Quitting now would cut off a download the worker may be in the middle of.
         after_worker([] { PostQuitMessage(1); });
         return;
     }
-    const HRESULT hr = app.createEnvironment(browserFolder.empty() ? nullptr : browserFolder.c_str(),
-                                             app.webviewDataDir.c_str(), nullptr, handler.get());
+    const HRESULT hr =
+        app.createEnvironment(browserFolder.empty() ? nullptr : browserFolder.c_str(),
+                              app.webviewDataDir.c_str(), nullptr, handler.get());
     if (FAILED(hr)) {
         log_line("webview2: createWebView2Env failed hr=" + decimal(hr));
         after_worker([hr] {

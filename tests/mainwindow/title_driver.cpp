@@ -74,7 +74,8 @@ void CALLBACK report_tracked_states(HWND, UINT, UINT_PTR timer, DWORD) {
     }
     std::string report;
     for (UINT command : {SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) {
-        report += std::string(report.empty() ? "" : " ") + (item_enabled(menu, command) ? "1" : "0");
+        report +=
+            std::string(report.empty() ? "" : " ") + (item_enabled(menu, command) ? "1" : "0");
     }
     report += "\n";
     const std::wstring path = join_path(app_state().dataRoot, L"\\menu-system-states.txt");
