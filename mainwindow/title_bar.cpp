@@ -176,6 +176,10 @@ bool handle_title_bar_message(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_NCMOUSEMOVE:
         set_hot_button(window, 0);
         return false;
+    case WM_NCRBUTTONDOWN:
+        // Wine's default handling of a right press on the caption runs a mouse loop of its own
+        // that takes the release, so WM_NCRBUTTONUP below would never come.
+        return wParam == HTCAPTION && !app.isFullscreen;
     case WM_NCRBUTTONUP:
         if (wParam == HTCAPTION && !app.isFullscreen) {
             show_window_menu_at(window, x_of(lParam), y_of(lParam));

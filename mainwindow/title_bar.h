@@ -14,8 +14,8 @@ TitleLayout compute_title_layout(HWND window);
 TitleHit hit_test_title(HWND window, int x, int y);
 
 // Handles the messages of the title strip and the custom frame (WM_NCCALCSIZE, WM_NCHITTEST,
-// WM_NCACTIVATE, WM_NCMOUSEMOVE, WM_NCRBUTTONUP, WM_PAINT, WM_SETCURSOR, WM_MOUSEMOVE,
-// WM_MOUSELEAVE, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK). True when it answered, with *result set;
-// false means default processing.
+// WM_NCACTIVATE, WM_NCMOUSEMOVE, WM_NCRBUTTONDOWN, WM_NCRBUTTONUP, WM_PAINT, WM_SETCURSOR,
+// WM_MOUSEMOVE, WM_MOUSELEAVE, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK). True when it answered, with
+// *result set; false means default processing.
 bool handle_title_bar_message(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                               LRESULT* result);

@@ -79,9 +79,10 @@ void clear_site_data(HWND window, bool resetAll) {
     }
     app.clearInProgress = true;
     HRESULT hr = E_OUTOFMEMORY;
-    if (auto* handler = new (std::nothrow) ClearBrowsingDataCompletedHandler(resetAll)) {
-        hr = chain.profile2->ClearBrowsingData(resetAll ? resetAllKinds : clearCacheKinds, handler);
-        handler->Release();
+    if (const auto handler = ComPtr<ClearBrowsingDataCompletedHandler>::attach(
+            new (std::nothrow) ClearBrowsingDataCompletedHandler(resetAll))) {
+        hr = chain.profile2->ClearBrowsingData(resetAll ? resetAllKinds : clearCacheKinds,
+                                               handler.get());
     }
     if (FAILED(hr)) {
         app.clearInProgress = false;

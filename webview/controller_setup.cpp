@@ -47,15 +47,15 @@ void apply_settings(ICoreWebView2* webview) {
     }
 }
 
-// Hands a new handler to one registration call and drops the creator's reference.
+// Hands a new handler to one registration call; the creator's reference goes with the owner.
 template <typename Handler, typename Register>
-void register_handler(Handler* handler, Register&& registerCall) {
-    if (handler == nullptr) {
+void register_handler(Handler* created, Register&& registerCall) {
+    const auto handler = ComPtr<Handler>::attach(created);
+    if (!handler) {
         return;
     }
     EventRegistrationToken token{};
-    registerCall(handler, &token);
-    handler->Release();
+    registerCall(handler.get(), &token);
 }
 
 void set_up_webview(AppState& app, ICoreWebView2* webview) {

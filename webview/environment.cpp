@@ -10,6 +10,7 @@
 #include "app/file_util.h"
 #include "app/launcher_log.h"
 #include "app/module_export.h"
+#include "app/scoped_handle.h"
 #include "app/text_convert.h"
 #include "app/text_util.h"
 #include "webview/callback_failure.h"
@@ -109,14 +110,16 @@ void start_webview_environment() {
     log_line("webview2: CreateEnv browserFolder=" +
              (browserFolder.empty() ? std::string("<system>") : wide_to_utf8(browserFolder)));
 
-    EnvCompletedHandler* handler = new (std::nothrow) EnvCompletedHandler();
-    if (handler == nullptr) {
-        PostQuitMessage(1);
+    const auto handler =
+        ComPtr<EnvCompletedHandler>::attach(new (std::nothrow) EnvCompletedHandler());
+    if (!handler) {
+        // Quitting now would cut off a download the worker may be in the middle of.
+        after_worker([] { PostQuitMessage(1); });
         return;
     }
-    const HRESULT hr = app.createEnvironment(browserFolder.empty() ? nullptr : browserFolder.c_str(),
-                                             app.webviewDataDir.c_str(), nullptr, handler);
-    handler->Release();
+    const HRESULT hr =
+        app.createEnvironment(browserFolder.empty() ? nullptr : browserFolder.c_str(),
+                              app.webviewDataDir.c_str(), nullptr, handler.get());
     if (FAILED(hr)) {
         log_line("webview2: createWebView2Env failed hr=" + decimal(hr));
         after_worker([hr] {
@@ -144,13 +147,13 @@ HRESULT STDMETHODCALLTYPE EnvCompletedHandler::Invoke(HRESULT errorCode,
 
 void create_webview_controller() {
     AppState& app = app_state();
-    ControllerCompletedHandler* handler = new (std::nothrow) ControllerCompletedHandler();
-    if (handler == nullptr) {
+    const auto handler =
+        ComPtr<ControllerCompletedHandler>::attach(new (std::nothrow) ControllerCompletedHandler());
+    if (!handler) {
         PostQuitMessage(1);
         return;
     }
-    const HRESULT hr = app.environment->CreateCoreWebView2Controller(app.mainWindow, handler);
-    handler->Release();
+    const HRESULT hr = app.environment->CreateCoreWebView2Controller(app.mainWindow, handler.get());
     if (FAILED(hr)) {
         PostQuitMessage(1);
     }

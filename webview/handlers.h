@@ -1,5 +1,5 @@
-// The launcher's six WebView2 callback objects. Each is created with one reference, handed to the
-// one runtime call that needs it, and released by its creator right after that call.
+// The launcher's six WebView2 callback objects. Each is created with one reference, which its
+// creator's ComPtr holds while the one runtime call that needs it runs, and drops on any way out.
 // Each Invoke is defined with the work it does: webview/environment.cpp, controller_setup.cpp,
 // web_message.cpp, accelerator.cpp, clear_site_data.cpp and contentserver/web_resource_handler.cpp.
 #pragma once

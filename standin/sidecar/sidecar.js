@@ -20,6 +20,7 @@
 const fs = require('node:fs');
 const net = require('node:net');
 const { chromium } = require('playwright-core');
+const { BodyServer } = require('./body_server');
 const { encode_frame, FrameReader } = require('./protocol');
 const { key_for_virtual_key } = require('./keys');
 
@@ -87,6 +88,7 @@ function parse_header_block(block) {
 }
 
 let browser = null;
+const bodies = new BodyServer();
 let newest = null; // the page session opened last, for inspect
 let sessions = 0;
 
@@ -193,9 +195,15 @@ class PageSession {
       return;
     }
     this.pending.delete(header.id);
-    const done = header.type === 'fulfill'
-      ? route.fulfill({ status: header.status, headers: parse_header_block(header.headers), body: payload })
-      : route.continue();
+    let done;
+    if (header.type === 'fulfill') {
+      const headers = parse_header_block(header.headers);
+      const url = bodies.offer(this, route.request().url(), header.status, header.reason, headers, payload);
+      done = url !== null ? route.continue({ url })
+        : route.fulfill({ status: header.status, headers, body: payload });
+    } else {
+      done = route.continue();
+    }
     done.catch((e) => log('session ' + this.number + ' request ' + header.id + ': ' + e.message.split('\n')[0]));
   }
 
@@ -341,6 +349,7 @@ class PageSession {
     if (this.context !== null) {
       await this.context.close().catch(() => {});
     }
+    bodies.forget(this);
     log('session ' + this.number + ' closed');
   }
 }
@@ -404,9 +413,10 @@ function serve(socket) {
 }
 
 async function main() {
+  await bodies.start();
   browser = await chromium.launch({
     executablePath: options.chromium,
-    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
+    args: [...bodies.chromium_args(), '--disable-gpu', '--disable-background-networking', '--disable-component-update',
            '--disable-sync', '--no-first-run', '--autoplay-policy=no-user-gesture-required',
            // A page answered by the launcher has no address of its own, so Chromium would count
            // it as public and refuse its requests to this machine (the game server in tests).
@@ -429,6 +439,7 @@ async function main() {
   const stop = async () => {
     stopping = true;
     server.close();
+    bodies.close();
     await browser.close().catch(() => {});
     process.exit(0);
   };

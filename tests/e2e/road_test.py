@@ -7,12 +7,15 @@ Every start checks the whole log in order with its exact texts, the client folde
 lies in the data folder, the stand-in's transcript and the answers it received, and the exit code.
 Screenshots of the splash while downloading and of the main window are kept as artefacts.
 
+A build in which no allocation made with std::nothrow succeeds (--alloc-fault-exe) shows that the
+browser start's failure to make its completion handler waits for the download.
+
 The same road with a launcher that requires signed updates (--signed-exe), whose keys are in the
 --signing folder: a signed update applied, and every kind of unsigned or wrongly signed archive
 refused with the installed client running.
 
 Usage: road_test.py --exe EXE --port N --standin DIR --tools DIR --embedded ZIP
-                    --signed-exe EXE --signing DIR"""
+                    --signed-exe EXE --signing DIR --alloc-fault-exe EXE"""
 import argparse
 import json
 import shutil
@@ -651,6 +654,29 @@ class Road(Guards, unittest.TestCase):
                 self.assertFalse(any(l.startswith("Environment.CreateCoreWebView2Controller")
                                      for l in lines))
 
+    def test_no_handler_for_the_environment_waits_for_the_download(self):
+        """The environment's completion handler cannot be made while 1004 downloads: the run
+        goes on until the update is in and logged, then ends with 1, with no dialog and the new
+        client whole."""
+        self.serve("1004.zip\n", [self.v1004], rate=400000)
+        total = self.v1004.stat().st_size
+        download = self.data / "patch_download.zip"
+        run = self.launch(what="no-handler", exe=ARGS.alloc_fault_exe)
+        wh.wait_for(lambda: (run.check_running(), download.exists()
+                             and download.stat().st_size > total // 10)[1], 60,
+                    what="the download under way")
+        self.assertEqual([m for m in run.log() if m.startswith("webview2:")], [CREATE_ENV],
+                         "the browser start has failed by now")
+        self.assertEqual(run.wait(60), 1)
+        log = run.log()
+        self.assertEqual([m for m in log if not m.startswith("webview2:")],
+                         expected_log(1003, 1, "updated", 1004, "Nordmark")[:4])
+        self.assertEqual([m for m in log if m.startswith("webview2:")], [CREATE_ENV])
+        self.assertEqual(rf.tree(self.data / "dist"), rf.archive_files(self.v1004))
+        self.assertEqual(rf.names(self.data), ["dist", "launcher.log"])
+        self.assertFalse(any(l.startswith("CreateCoreWebView2EnvironmentWithOptions")
+                             for l in run.transcript_lines()))
+
     def test_options_through_the_road(self):
         cases = [
             # arguments, settings file before, checks
@@ -765,6 +791,7 @@ def main():
     parser.add_argument("--embedded", type=Path, required=True)
     parser.add_argument("--signed-exe", type=Path, required=True)
     parser.add_argument("--signing", type=Path, required=True)
+    parser.add_argument("--alloc-fault-exe", type=Path, required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], "-v", *rest])
 

@@ -3,7 +3,8 @@
 //   title_driver.exe <data folder> [--muted] [--low-spec]
 // window.ini and launcher.log go into the data folder; every pop-up menu the window opens is
 // written there as menu-launcher.txt or menu-system.txt (one "id|checked|text" line per item,
-// a tab shown as \t, separators as "0|0|").
+// a tab shown as \t, separators as "0|0|"), and the window menu's standard items as shown
+// once it is open as menu-system-states.txt.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -43,6 +44,44 @@ std::string menu_report(HMENU menu) {
     return report;
 }
 
+bool item_enabled(HMENU menu, UINT command) {
+    return (GetMenuState(menu, command, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) == 0;
+}
+
+BOOL CALLBACK find_menu_window(HWND window, LPARAM found) {
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (std::wstring(name) == L"#32768" && IsWindowVisible(window)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The window menu's standard items as the open menu shows them (the system may set them again
+// after WM_INITMENUPOPUP): read by a timer that the menu's own loop dispatches, written as
+// menu-system-states.txt, "restore move size minimize maximize" as 1 (enabled) or 0.
+void CALLBACK report_tracked_states(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    HWND menuWindow = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), find_menu_window,
+                      reinterpret_cast<LPARAM>(&menuWindow));
+    HMENU menu = menuWindow != nullptr
+                     ? reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0))
+                     : nullptr;
+    if (menu == nullptr) {
+        return;
+    }
+    std::string report;
+    for (UINT command : {SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) {
+        report +=
+            std::string(report.empty() ? "" : " ") + (item_enabled(menu, command) ? "1" : "0");
+    }
+    report += "\n";
+    const std::wstring path = join_path(app_state().dataRoot, L"\\menu-system-states.txt");
+    write_whole_file(path, report.data(), report.size());
+}
+
 // The launcher's own window procedure, apart from what only this test program needs: the menu
 // reports, and a window that keeps the size it was created with at any DPI.
 LRESULT CALLBACK driver_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -60,6 +99,9 @@ LRESULT CALLBACK driver_proc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             app_state().dataRoot, system ? L"\\menu-system.txt" : L"\\menu-launcher.txt");
         const std::string report = menu_report(reinterpret_cast<HMENU>(wParam));
         write_whole_file(path, report.data(), report.size());
+        if (system) {
+            SetTimer(nullptr, 0, 150, report_tracked_states);
+        }
         break;
     }
     default:

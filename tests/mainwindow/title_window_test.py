@@ -25,7 +25,6 @@ DOT = "  \u00b7  "
 HTCLIENT, HTCAPTION, HTLEFT, HTTOP, HTTOPLEFT, HTTOPRIGHT = 1, 2, 10, 12, 13, 14
 SW_MAXIMIZE, SW_RESTORE = 3, 9
 WM_LBUTTONDBLCLK = 0x0203
-WM_NCRBUTTONUP = 0x00A5
 
 BACKGROUND = (14, 19, 28)
 BOTTOM_LINE = (68, 56, 30)
@@ -363,11 +362,8 @@ class TitleWindow(unittest.TestCase):
         self.key("F11")
         self.assertEqual(state()["captionstyle"], "1")
 
-        # A right-button release on the caption area opens the same menu at the cursor. Posted:
-        # Wine's own right-button loop on the caption swallows the real release.
-        sx, sy = self.client_to_screen(box["text_left"] + 300, s(16))
-        probe("post", WM_NCRBUTTONUP, HTCAPTION, (sy << 16) | sx)
-        self.settle()
+        # A real right click on the caption area opens the same menu at the cursor.
+        self.click(box["text_left"] + 300, s(16), button="3")
         self.assertEqual(self.menu_dump("system")[-4][2], "Toggle Fullscreen\\tF11")
         self.key("Up", "Up", "Up", "Return")
         self.assertEqual(self.log()[-1], "browser: muted=1")
@@ -378,6 +374,43 @@ class TitleWindow(unittest.TestCase):
         self.assertEqual(self.menu_dump("system")[-4][2], "Toggle Fullscreen\\tF11")
         self.key("Up", "Up", "Up", "Return")
         self.assertEqual(self.log()[-1], "browser: muted=0")
+
+    def test_a_right_click_on_the_strip_opens_the_window_menu_with_its_states(self):
+        """Real right clicks through X on the caption part of the strip, restored and maximized:
+        the window menu opens at the cursor with the standard items of that state."""
+        self.start()
+        menu_window = "#32768@" + Path(PROGRAM).name
+        states = self.data / "menu-system-states.txt"
+        cases = [
+            # window state, Restore Move Size Minimize Maximize enabled
+            ("restored", "0 1 1 1 1"),
+            ("maximized", "1 0 0 1 0"),
+        ]
+        for name, expected in cases:
+            with self.subTest(name):
+                if name == "maximized":
+                    self.click(*centre(layout(state()["client"][0])["maximize"]))
+                    self.assertEqual(state()["maximized"], "1")
+                point = (layout(state()["client"][0])["text_left"] + s(40), s(16))
+                screen = self.client_to_screen(*point)
+                self.click(*point, button="3")
+                items = self.menu_dump("system")
+                self.assertEqual(items[-4][2], "Toggle Fullscreen\\tF11")
+                wh.wait_for(states.exists, 10, what="the open menu's states")
+                time.sleep(0.1)
+                self.assertEqual(states.read_text().strip(), expected)
+                states.unlink()
+                shown = wh.run(PROBE, [menu_window, "state"])
+                self.assertEqual(shown.returncode, 0, "no menu window")
+                origin = [l for l in shown.stdout.decode().replace("\r", "").splitlines()
+                          if l.startswith("window ")][0].split()[1:3]
+                self.assertEqual(tuple(int(v) for v in origin), screen)
+                self.key("Escape")
+        # The menu is the window's own: Restore from it.
+        self.click(layout(state()["client"][0])["text_left"] + s(40), s(16), button="3")
+        self.menu_dump("system")
+        self.key("r")
+        wh.wait_for(lambda: state()["maximized"] == "0", 10, interval=0.2, what="restored")
 
     def test_launcher_menu_items_checks_and_choices(self):
         self.start()
@@ -538,7 +571,8 @@ class TitleWindow(unittest.TestCase):
 
 
 GEOMETRY = ["test_strip_colours_icon_gear_glyphs_and_text", "test_non_client_answers",
-            "test_fullscreen_by_f11_and_alt_enter_and_the_way_back"]
+            "test_fullscreen_by_f11_and_alt_enter_and_the_way_back",
+            "test_a_right_click_on_the_strip_opens_the_window_menu_with_its_states"]
 
 if __name__ == "__main__":
     loader = unittest.TestLoader()

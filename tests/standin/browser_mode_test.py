@@ -5,6 +5,7 @@ page and the demo client, served by the launcher's content server, and shows in 
 window; keys and clicks typed into that window reach the launcher and the page.
 
 Exits with 77 (reported as skipped) only when Chromium is not installed."""
+import hashlib
 import json
 import math
 import os
@@ -369,6 +370,34 @@ class BrowserMode(unittest.TestCase):
         self.assertEqual(run.wait(), 0)
         self.assertEqual(len([l for l in run.transcript_lines()
                               if l.startswith("freed ClearBrowsingDataCompleted#")]), 2)
+
+    def test_a_module_of_a_full_size_client_reaches_the_page_whole(self):
+        """A 96 MiB file of the installed client, asked for by the page, is answered by the
+        launcher's content server through the stand-in and arrives whole (its hash in the page)."""
+        sidecar = Sidecar("large")
+        self.addCleanup(sidecar.stop)
+        run = BrowserRun("large", sidecar.port)
+        run.start(["--high-spec"])
+        self.addCleanup(run.stop)
+        wh.wait_for(lambda: log_with("js: dom-state phase=login btnDisabled=false"), 120,
+                    what="the login screen in the log")
+        size = 96 << 20
+        body = os.urandom(size)
+        (wh.data_root() / "dist" / "large.wasm").write_bytes(body)
+        seen = sidecar.value("""(async () => {
+            const r = await fetch('/large.wasm');
+            const bytes = await r.arrayBuffer();
+            const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+            return [r.status, r.headers.get('content-type'), bytes.byteLength,
+                    Array.from(hash, (b) => b.toString(16).padStart(2, '0')).join('')];
+        })()""")
+        self.assertEqual(seen, [200, "application/wasm", size, hashlib.sha256(body).hexdigest()])
+        answered = [l for l in run.transcript_lines() if l.startswith("browser answer ")
+                    and l.endswith(" body-bytes=%d" % size)]
+        self.assertEqual(len(answered), 1, "\n".join(run.transcript_lines()[-20:]))
+        self.assertNotIn("chromium has gone", sidecar.log_text())
+        wh.run(WINDOW_TOOL, ["close", MAIN_CLASS])
+        self.assertEqual(run.wait(), 0)
 
     def test_sidecar_gone_under_a_running_launcher(self):
         sidecar = Sidecar("gone")

@@ -28,13 +28,13 @@ public:
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
         ++createCalls;
-        if (throwOnCreate) {
-            throw std::runtime_error("create");
-        }
         parent = parentWindow;
         // The count the creator handed over: AddRef reports it plus one.
         handlerRefsAtCall = static_cast<long>(handler->AddRef()) - 1;
         kept = handler;
+        if (throwOnCreate) {
+            throw std::runtime_error("create");
+        }
         return createResult;
     }
     HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream*, int, LPCWSTR, LPCWSTR,

@@ -233,6 +233,9 @@ TEST_F(HostTest, ExceptionsInCallbacksBecomeFailureResults) {
     ready->Release();
     EXPECT_EQ(take_quit_code(), 1) << "the controller can never come";
     EXPECT_EQ(environment.refs, 2) << "the reference kept in the application state";
+    ASSERT_NE(environment.kept, nullptr);
+    EXPECT_EQ(environment.kept->Release(), 0u)
+        << "the creator's reference to the controller handler went with the exception";
     app.environment = nullptr;
 
     WebMessageHandler* messages = new WebMessageHandler();
