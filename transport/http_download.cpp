@@ -141,7 +141,7 @@ bool read_body(HINTERNET request, std::string* body, HANDLE file, uint64_t offse
 bool download(const std::string& url, int32_t resolveConnectTimeoutMs,
               int32_t sendReceiveTimeoutMs, std::string* body, const std::wstring* targetPath,
               const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag,
-              DownloadResume* resume) {
+              DownloadResume* resume, const BodyGate& beforeBody) {
     HttpUrl parts;
     if (!parse_http_url(url, parts) || !parts.secure) {
         return false;
@@ -211,6 +211,10 @@ bool download(const std::string& url, int32_t resolveConnectTimeoutMs,
                                header_text(request.get(), WINHTTP_QUERY_LAST_MODIFIED));
         }
     }
+    const uint64_t whole = offset > 0 ? resume->total : (lengthKnown ? length : 0);
+    if (beforeBody && !beforeBody(whole - (whole > offset ? offset : whole), whole)) {
+        return false;
+    }
     ScopedFile file;
     if (targetPath != nullptr) {
         file = open_target(*targetPath, offset);
@@ -231,13 +235,13 @@ bool http_download(const std::string& url, int32_t resolveConnectTimeoutMs,
                    int32_t sendReceiveTimeoutMs, std::string* body, const std::wstring* targetPath,
                    const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag) {
     return download(url, resolveConnectTimeoutMs, sendReceiveTimeoutMs, body, targetPath,
-                    onProgress, cancelFlag, nullptr);
+                    onProgress, cancelFlag, nullptr, BodyGate());
 }
 
 bool http_download_resumable(const std::string& url, int32_t resolveConnectTimeoutMs,
                              int32_t sendReceiveTimeoutMs, const std::wstring& targetPath,
                              const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag,
-                             DownloadResume& resume) {
+                             DownloadResume& resume, const BodyGate& beforeBody) {
     return download(url, resolveConnectTimeoutMs, sendReceiveTimeoutMs, nullptr, &targetPath,
-                    onProgress, cancelFlag, &resume);
+                    onProgress, cancelFlag, &resume, beforeBody);
 }

@@ -82,7 +82,8 @@ int fetch_and_check(int argc, wchar_t** argv) {
         CloseHandle(CreateThread(nullptr, 0, cancel_later, &cancel, 0, nullptr));
     }
     const ULONGLONG start = GetTickCount64();
-    const bool accepted = winpatch::signed_update_accepted(entry, keys, archive, &cancel.flag);
+    const MemoryBytes bytes(reinterpret_cast<const uint8_t*>(archive.data()), archive.size());
+    const bool accepted = winpatch::signed_update_accepted(entry, keys, bytes, &cancel.flag);
     const ULONGLONG took = GetTickCount64() - start;
     out(accepted ? "accepted" : "refused");
     out("ms=" + std::to_string(took));
