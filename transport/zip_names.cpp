@@ -113,10 +113,7 @@ std::string windows_name_key(std::string_view normalised) {
         if (end == std::string_view::npos) {
             end = normalised.size();
         }
-        std::string_view segment = normalised.substr(start, end - start);
-        while (!segment.empty() && (segment.back() == '.' || segment.back() == ' ')) {
-            segment.remove_suffix(1);
-        }
+        const std::string_view segment = normalised.substr(start, end - start);
         if (!segment.empty()) {
             if (!key.empty()) {
                 key += '/';

@@ -8,10 +8,10 @@
 #include <vector>
 
 // The name as Windows resolves it, in a form that compares equal exactly when Windows takes two
-// names for the same file: a name already through sanitize_relative_path, its empty segments
-// dropped, the dots and spaces that Win32 strips from the end of each segment removed, and
-// upper-cased as the file system compares names (bytes that are not UTF-8 read as U+FFFD, as
-// the conversion to UTF-16 reads them).
+// names for the same file: a name already through sanitize_relative_path (which refuses the
+// segments that Win32 would shorten, those ending in a dot or a space), its empty segments
+// dropped, and upper-cased as the file system compares names (bytes that are not UTF-8 read as
+// U+FFFD, as the conversion to UTF-16 reads them).
 std::string windows_name_key(std::string_view normalised);
 
 struct ZipName {

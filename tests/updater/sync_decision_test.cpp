@@ -98,7 +98,11 @@ TEST(ArchiveClientVersion, TopLevelOrUnderDist) {
         {"top level", {zip_file("index.html", "i"), zip_file("version.txt", "1003\n")}, 1003},
         {"under dist", {zip_file("dist/index.html", "i"), zip_file("dist/version.txt", "1004")},
          1004},
-        {"stored with backslashes", {zip_file("\\dist\\version.txt", "1006", 0)}, 1006},
+        {"stored with backslashes",
+         {zip_file("\\dist\\index.html", "i", 0), zip_file("\\dist\\version.txt", "1006", 0)},
+         1006},
+        // Without a dist/index.html nothing is lifted, so dist/version.txt is not the client's.
+        {"under dist without an index", {zip_file("dist/version.txt", "1006")}, 1000},
         {"top level wins", {zip_file("version.txt", "1003"), zip_file("dist/version.txt", "1009")},
          1003},
         // Only the files of a dist/ folder below a client without its own index.html are lifted.
@@ -106,7 +110,34 @@ TEST(ArchiveClientVersion, TopLevelOrUnderDist) {
          {zip_file("index.html", "i"), zip_file("dist/version.txt", "1009")}, 1000},
         {"none", {zip_file("index.html", "i")}, 1000},
         {"digitless under dist", {zip_file("dist/version.txt", "beta")}, 1000},
-        {"Version.txt is another name", {zip_file("Version.txt", "1007")}, 1000},
+        // Windows writes Version.txt where version.txt is looked for.
+        {"Version.txt is the same name", {zip_file("Version.txt", "1007")}, 1007},
+        {"the lift puts dist/version.txt over the top one",
+         {zip_file("version.txt", "1005"), zip_file("dist/index.html", "i"),
+          zip_file("dist/version.txt", "1003")},
+         1003},
+        {"the lift keeps the top version.txt when dist has none",
+         {zip_file("version.txt", "1005"), zip_file("dist/index.html", "i")},
+         1005},
+        {"DIST/INDEX.HTML is lifted too",
+         {zip_file("version.txt", "1005"), zip_file("DIST/INDEX.HTML", "i"),
+          zip_file("Dist/Version.txt", "1003")},
+         1003},
+        // Names that clash install nothing, whichever entry is read first.
+        {"a second version.txt", {zip_file("version.txt", "1005"), zip_file("version.txt", "1003")},
+         winpatch::noClientVersion},
+        {"./version.txt beside version.txt",
+         {zip_file("version.txt", "1005"), zip_file("./version.txt", "1003")},
+         winpatch::noClientVersion},
+        {"\\version.txt beside version.txt",
+         {zip_file("version.txt", "1005"), zip_file("\\version.txt", "1003")},
+         winpatch::noClientVersion},
+        {"VERSION.TXT beside version.txt",
+         {zip_file("version.txt", "1005"), zip_file("VERSION.TXT", "1003")},
+         winpatch::noClientVersion},
+        {"a folder of the version file's name",
+         {zip_file("version.txt", "1005"), zip_file("Version.TXT/x", "1003")},
+         winpatch::noClientVersion},
     };
     for (const Case& c : cases) {
         const std::string zip = build_zip(c.entries);
