@@ -93,8 +93,10 @@ class ToolRun:
 
 
 def run_tool(tool, data_root, embedded=None, cancel_at=0, kill_at=0, cancel_on=None,
-             kill_when=None, timeout=60):
+             kill_when=None, timeout=60, log=None):
     args = [winharness.windows_path(data_root)]
+    if log:
+        args += ["--log", winharness.windows_path(log)]
     if embedded:
         args += ["--embedded", winharness.windows_path(embedded)]
     if cancel_at:

@@ -1,7 +1,7 @@
 // Runs the embedded client sync and run_auto_patch once in a process of its own, for the update
 // and crash tests driven from tests/updater/*.py.
 //   update_tool.exe <dataRoot> [--embedded <zip>] [--cancel-at N] [--kill-at N] [--cancel-on S]
-//                   [--kill-when appears:<path>|gone:<path>]
+//                   [--kill-when appears:<path>|gone:<path>] [--log <launcher.log>]
 // Prints one "record" line per progress record that reached the sink, then "result updated|noop",
 // "config <host> <realm> <patch_url>" (tab-separated, UTF-8) and "tail_ms <n>", the milliseconds
 // from the last call of the sink (dropped records included) to the return of run_auto_patch. --cancel-at sets the cancel
@@ -16,6 +16,7 @@
 #include <cwchar>
 #include <string>
 
+#include "app/app_state.h"
 #include "app/file_util.h"
 #include "app/text_convert.h"
 #include "updater/auto_patch.h"
@@ -63,6 +64,8 @@ int wmain(int argc, wchar_t** argv) {
             cancelAt = _wtoi(argv[i + 1]);
         } else if (option == L"--cancel-on") {
             cancelOn = argv[i + 1];
+        } else if (option == L"--log") {
+            app_state().logPath = argv[i + 1];
         } else if (option == L"--kill-at") {
             killAt = _wtoi(argv[i + 1]);
         } else if (option == L"--kill-when") {
