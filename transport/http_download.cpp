@@ -212,7 +212,7 @@ bool download(const std::string& url, int32_t resolveConnectTimeoutMs,
         }
     }
     const uint64_t whole = offset > 0 ? resume->total : (lengthKnown ? length : 0);
-    if (beforeBody && !beforeBody(whole - (whole > offset ? offset : whole), whole)) {
+    if (beforeBody && !beforeBody(whole > offset ? whole - offset : 0, whole)) {
         return false;
     }
     ScopedFile file;

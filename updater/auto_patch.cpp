@@ -70,7 +70,7 @@ Tries download_archive(const PatchEntry& entry, const UpdatePaths& paths,
 enum class Staged { done, refused, noRoom };
 
 // The downloaded archive, checked and extracted from its file, which stays open without write or
-// delete sharing from the first check to the end of the extraction; deleted afterwards.
+// delete sharing from the first check to the end of the extraction.
 Staged extract_download(const PatchEntry& entry, const UpdatePaths& paths,
                         const ProgressSink& progress, const std::atomic<bool>* cancelFlag) {
     ArchiveFile archive;
