@@ -13,9 +13,9 @@ constexpr size_t readPieceBytes = 1u << 20;
 bool ArchiveFile::open(const std::wstring& path) {
     // Without FILE_SHARE_WRITE and FILE_SHARE_DELETE every other open for writing, deleting or
     // renaming fails while this handle lives, so the bytes checked are the bytes extracted.
-    file_ = ScopedFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
-                                   nullptr));
+    file_ =
+        ScopedFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     LARGE_INTEGER length;
     if (!file_ || !GetFileSizeEx(file_.get(), &length) || length.QuadPart < 0) {
         file_.reset();

@@ -8,7 +8,7 @@
 #include "transport/byte_source.h"
 
 class ArchiveFile final : public ByteSource {
-public:
+  public:
     // Opens the file for reading, sharing it only with other readers: while it is open no
     // process can write to it, delete it or rename it. False when it cannot be opened so.
     bool open(const std::wstring& path);
@@ -19,7 +19,7 @@ public:
 
     void close() { file_.reset(); }
 
-private:
+  private:
     ScopedFile file_;
     uint64_t size_ = 0;
 };

@@ -7,7 +7,7 @@
 #include <string>
 
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
 
     virtual uint64_t size() const = 0;
@@ -23,7 +23,7 @@ public:
 
 // Bytes that lie whole in memory; viewed in place, never copied.
 class MemoryBytes final : public ByteSource {
-public:
+  public:
     MemoryBytes(const uint8_t* bytes, uint64_t length) : bytes_(bytes), length_(length) {}
 
     uint64_t size() const override { return length_; }
@@ -31,7 +31,7 @@ public:
               const uint8_t*& out) const override;
     const uint8_t* whole() const override { return bytes_; }
 
-private:
+  private:
     const uint8_t* bytes_;
     uint64_t length_;
 };

@@ -48,15 +48,14 @@ bool find_end_record(const ByteSource& archive, EndRecord& record, std::string& 
     }
     for (uint64_t candidate = tail - endRecordSize;; --candidate) {
         const uint8_t* p = base + candidate;
-        if (read32(p) == endRecordSignature &&
-            candidate + endRecordSize + read16(p + 20) == tail) {
+        if (read32(p) == endRecordSignature && candidate + endRecordSize + read16(p + 20) == tail) {
             record.entryCount = read16(p + 10);
             record.directoryOffset = read32(p + 16);
             const uint64_t directorySize = read32(p + 12);
             record.directoryEnd = record.directoryOffset + directorySize;
             return record.directoryEnd <= length - tail + candidate &&
-                   archive.view(record.directoryOffset, static_cast<size_t>(directorySize),
-                                scratch, record.directory);
+                   archive.view(record.directoryOffset, static_cast<size_t>(directorySize), scratch,
+                                record.directory);
         }
         if (candidate == 0) {
             return false;
@@ -152,14 +151,14 @@ bool walk_zip_directory(const uint8_t* archive, uint64_t length,
 
 bool zip_unpacked_bytes(const ByteSource& archive, uint64_t& total) {
     total = 0;
-    return walk_zip_directory(archive, nullptr,
-                              [&](uint32_t, uint32_t, const ZipEntry& entry, const std::string&,
-                                  bool accepted) {
-                                  if (accepted && !entry.isDirectory) {
-                                      total += entry.uncompressedSize;
-                                  }
-                                  return ZipVisit::next;
-                              });
+    return walk_zip_directory(
+        archive, nullptr,
+        [&](uint32_t, uint32_t, const ZipEntry& entry, const std::string&, bool accepted) {
+            if (accepted && !entry.isDirectory) {
+                total += entry.uncompressedSize;
+            }
+            return ZipVisit::next;
+        });
 }
 
 bool zip_entry_offset(const ByteSource& archive, const ZipEntry& entry, uint64_t& dataOffset) {

@@ -277,8 +277,7 @@ bool extract_listed(const ByteSource& archive, const std::wstring& destination,
     // Two entries that Windows writes to the same file would leave whichever came last, and a
     // file where a folder must be fails half-way: such an archive is refused before anything is
     // written.
-    if (!reachedDirectory || zip_names_clash(names) ||
-        !create_directories(destination)) {
+    if (!reachedDirectory || zip_names_clash(names) || !create_directories(destination)) {
         return false;
     }
     return write_overlapped(archive, work, onEntry, threads) && walked;

@@ -18,29 +18,29 @@ InstalledEntry read_installed_entry(const ByteSource& archive, std::string_view 
     std::optional<ZipEntry> nested;
     bool hasTopIndex = false;
     bool hasNestedIndex = false;
-    const bool walked = walk_zip_directory(
-        archive, nullptr,
-        [&](uint32_t, uint32_t, const ZipEntry& entry, const std::string& normalised,
-            bool accepted) {
-            if (!accepted) {
-                return ZipVisit::next;
-            }
-            names.push_back({windows_name_key(normalised), entry.isDirectory});
-            if (entry.isDirectory) {
-                return ZipVisit::next;
-            }
-            const std::string& key = names.back().key;
-            ZipEntry kept = entry;
-            kept.name = std::string_view();
-            hasTopIndex = hasTopIndex || key == topIndex;
-            hasNestedIndex = hasNestedIndex || key == nestedIndex;
-            if (key == topKey) {
-                top = kept;
-            } else if (key == nestedKey) {
-                nested = kept;
-            }
-            return ZipVisit::next;
-        });
+    const bool walked =
+        walk_zip_directory(archive, nullptr,
+                           [&](uint32_t, uint32_t, const ZipEntry& entry,
+                               const std::string& normalised, bool accepted) {
+                               if (!accepted) {
+                                   return ZipVisit::next;
+                               }
+                               names.push_back({windows_name_key(normalised), entry.isDirectory});
+                               if (entry.isDirectory) {
+                                   return ZipVisit::next;
+                               }
+                               const std::string& key = names.back().key;
+                               ZipEntry kept = entry;
+                               kept.name = std::string_view();
+                               hasTopIndex = hasTopIndex || key == topIndex;
+                               hasNestedIndex = hasNestedIndex || key == nestedIndex;
+                               if (key == topKey) {
+                                   top = kept;
+                               } else if (key == nestedKey) {
+                                   nested = kept;
+                               }
+                               return ZipVisit::next;
+                           });
     if (!walked) {
         return InstalledEntry::unreadable;
     }

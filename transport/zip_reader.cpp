@@ -33,8 +33,8 @@ bool inflate_pieces(const ByteSource& archive, uint64_t offset, uint64_t length,
     std::string piece;
     int result = Z_OK;
     for (uint64_t done = 0; done < length && result != Z_STREAM_END;) {
-        const size_t count = static_cast<size_t>(std::min<uint64_t>(length - done,
-                                                                    inflatePieceBytes));
+        const size_t count =
+            static_cast<size_t>(std::min<uint64_t>(length - done, inflatePieceBytes));
         const uint8_t* bytes = nullptr;
         if (!archive.view(offset + done, count, piece, bytes)) {
             result = Z_DATA_ERROR;
@@ -143,19 +143,19 @@ bool read_entry_bytes(const ByteSource& archive, const ZipEntry& entry, uint64_t
 bool read_zip_entry(const ByteSource& archive, std::string_view name, std::string& out) {
     bool found = false;
     bool read = false;
-    const bool walked = walk_zip_directory(
-        archive, nullptr,
-        [&](uint32_t, uint32_t, const ZipEntry& entry, const std::string& normalised,
-            bool accepted) {
-            if (!accepted || normalised != name) {
-                return ZipVisit::next;
-            }
-            found = true;
-            uint64_t dataOffset = 0;
-            read = zip_entry_offset(archive, entry, dataOffset) &&
-                   read_entry_bytes(archive, entry, dataOffset, out);
-            return ZipVisit::stop;
-        });
+    const bool walked =
+        walk_zip_directory(archive, nullptr,
+                           [&](uint32_t, uint32_t, const ZipEntry& entry,
+                               const std::string& normalised, bool accepted) {
+                               if (!accepted || normalised != name) {
+                                   return ZipVisit::next;
+                               }
+                               found = true;
+                               uint64_t dataOffset = 0;
+                               read = zip_entry_offset(archive, entry, dataOffset) &&
+                                      read_entry_bytes(archive, entry, dataOffset, out);
+                               return ZipVisit::stop;
+                           });
     return walked && found && read;
 }
 

@@ -59,8 +59,8 @@ Tries download_archive(const PatchEntry& entry, const UpdatePaths& paths,
         if (!can_resume(resume)) {
             delete_tree(paths.download);
         }
-        if (http_download_resumable(entry.url, archiveConnectMs, archiveTransferMs,
-                                    paths.download, onBytes, cancelFlag, resume, roomGate)) {
+        if (http_download_resumable(entry.url, archiveConnectMs, archiveTransferMs, paths.download,
+                                    onBytes, cancelFlag, resume, roomGate)) {
             return Try::done;
         }
         return noRoom ? Try::over : Try::again;
@@ -88,9 +88,8 @@ Staged extract_download(const PatchEntry& entry, const UpdatePaths& paths,
         return Staged::noRoom;
     }
     delete_tree(paths.staging);
-    return extract_zip(archive, paths.staging, extract_progress(entry, progress))
-               ? Staged::done
-               : Staged::refused;
+    return extract_zip(archive, paths.staging, extract_progress(entry, progress)) ? Staged::done
+                                                                                  : Staged::refused;
 }
 
 // The downloaded archive, staged and completed; the download deleted either way, and the staging

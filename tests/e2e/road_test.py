@@ -498,8 +498,10 @@ class Road(Guards, unittest.TestCase):
             # what, installed before, archive, killed when, left by the kill
             ("download", None, self.v1004, lambda: download_size() > self.v1004.stat().st_size // 5,
              ["dist", "patch_download.zip"]),
+            # The archive is extracted from its file, kept until the extraction has ended; the
+            # next start's download replaces it.
             ("extraction", None, self.v1005, lambda: staged_files() >= 100,
-             ["dist", "dist_staging"]),
+             ["dist", "dist_staging", "patch_download.zip"]),
             ("swap", self.v1005, self.v1006, lambda: (data / "dist_old").exists(), None),
         ]
         for what, before, archive, condition, left in cases:

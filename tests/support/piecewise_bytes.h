@@ -8,7 +8,7 @@
 #include "transport/byte_source.h"
 
 class PiecewiseBytes final : public ByteSource {
-public:
+  public:
     explicit PiecewiseBytes(const std::string& bytes) : bytes_(bytes) {}
 
     uint64_t size() const override { return bytes_.size(); }
@@ -26,6 +26,6 @@ public:
 
     mutable size_t views = 0;
 
-private:
+  private:
     const std::string& bytes_;
 };

@@ -408,7 +408,8 @@ TEST(ExtractZip, Table) {
          {}},
         {"the clash after the first entries",
          [] {
-             return build_zip({zip_file("a.txt", "A"), zip_file("b.txt", "B"), zip_file("sub/c.txt", "C"), zip_file("SUB/C.TXT", "D")});
+             return build_zip({zip_file("a.txt", "A"), zip_file("b.txt", "B"),
+                               zip_file("sub/c.txt", "C"), zip_file("SUB/C.TXT", "D")});
          },
          false,
          "",
@@ -427,44 +428,45 @@ TEST(ExtractZip, Table) {
     // started, the calling thread does it all.
     // Each archive also from a file, read in pieces as a downloaded update is.
     for (const ExtractThreads threads : {ExtractThreads::helper, ExtractThreads::callingOnly}) {
-      for (const bool fromFile : {false, true}) {
-        const std::string mode =
-            std::string(threads == ExtractThreads::helper ? " (helper thread" : " (one thread") +
-            (fromFile ? ", from a file)" : ")");
-        for (const ExtractCase& c : cases) {
-            TempFolder temp;
-            TempFolder held;
-            const std::wstring destination = temp / L"dest";
-            const std::string archive = c.build();
-            const std::wstring archivePath = held / L"archive.zip";
-            ASSERT_TRUE(write_whole_file(archivePath, archive.data(), archive.size()));
-            ArchiveFile file;
-            ASSERT_TRUE(file.open(archivePath));
-            const MemoryBytes memory(reinterpret_cast<const uint8_t*>(archive.data()),
-                                     archive.size());
-            std::string calls;
-            const bool ok = extract_zip(
-                fromFile ? static_cast<const ByteSource&>(file) : memory, destination,
-                [&](uint64_t i, uint64_t n) {
-                    calls += std::to_string(i) + "/" + std::to_string(n) + " ";
-                },
-                threads);
-            file.close();
-            EXPECT_EQ(ok, c.result) << c.what << mode;
-            EXPECT_EQ(calls, c.calls) << c.what << mode;
-            EXPECT_EQ(is_directory(destination), c.destination) << c.what << mode;
-            EXPECT_EQ(text_of(list_tree(destination)), text_of(c.tree)) << c.what << mode;
-            // Nothing lands beside the destination.
-            Tree whole;
-            if (c.destination) {
-                whole["dest"] = "<dir>";
+        for (const bool fromFile : {false, true}) {
+            const std::string mode =
+                std::string(threads == ExtractThreads::helper ? " (helper thread"
+                                                              : " (one thread") +
+                (fromFile ? ", from a file)" : ")");
+            for (const ExtractCase& c : cases) {
+                TempFolder temp;
+                TempFolder held;
+                const std::wstring destination = temp / L"dest";
+                const std::string archive = c.build();
+                const std::wstring archivePath = held / L"archive.zip";
+                ASSERT_TRUE(write_whole_file(archivePath, archive.data(), archive.size()));
+                ArchiveFile file;
+                ASSERT_TRUE(file.open(archivePath));
+                const MemoryBytes memory(reinterpret_cast<const uint8_t*>(archive.data()),
+                                         archive.size());
+                std::string calls;
+                const bool ok = extract_zip(
+                    fromFile ? static_cast<const ByteSource&>(file) : memory, destination,
+                    [&](uint64_t i, uint64_t n) {
+                        calls += std::to_string(i) + "/" + std::to_string(n) + " ";
+                    },
+                    threads);
+                file.close();
+                EXPECT_EQ(ok, c.result) << c.what << mode;
+                EXPECT_EQ(calls, c.calls) << c.what << mode;
+                EXPECT_EQ(is_directory(destination), c.destination) << c.what << mode;
+                EXPECT_EQ(text_of(list_tree(destination)), text_of(c.tree)) << c.what << mode;
+                // Nothing lands beside the destination.
+                Tree whole;
+                if (c.destination) {
+                    whole["dest"] = "<dir>";
+                }
+                for (const auto& [path, content] : c.tree) {
+                    whole["dest\\" + path] = content;
+                }
+                EXPECT_EQ(text_of(list_tree(temp.path())), text_of(whole)) << c.what << mode;
             }
-            for (const auto& [path, content] : c.tree) {
-                whole["dest\\" + path] = content;
-            }
-            EXPECT_EQ(text_of(list_tree(temp.path())), text_of(whole)) << c.what << mode;
         }
-      }
     }
 }
 
@@ -577,8 +579,9 @@ TEST(ArchiveFile, HoldsTheFileAgainstWritersAndDeleters) {
     std::string read;
     EXPECT_TRUE(read_whole_file(path, read));
     EXPECT_EQ(read, bytes);
-    const HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE writer =
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
     if (writer != INVALID_HANDLE_VALUE) {
         CloseHandle(writer);

@@ -27,16 +27,19 @@ TEST(WindowsNameKey, Table) {
         {"assets/", "ASSETS"},
         {".hidden", ".HIDDEN"},
         {"a b/c", "A B/C"},
-        {"caf\xc3\xa9.js", "CAF\xc3\x89.JS"},       // e acute, Latin-1
-        {"\xc5\x82\xc3\xb3" "d\xc5\xba", "\xc5\x81\xc3\x93" "D\xc5\xb9"}, // Polish, Latin Extended-A
-        {"\xd0\xb6\xd1\x91", "\xd0\x96\xd0\x81"},   // Cyrillic zhe, yo
-        {"\xce\xb1\xcf\x82", "\xce\x91\xce\xa3"},   // Greek alpha, final sigma
-        {"\xc3\xbf", "\xc5\xb8"},                   // y diaeresis
-        {"\xef\xbd\x81", "\xef\xbc\xa1"},           // full-width a
-        {"\xe6\x97\xa5.js", "\xe6\x97\xa5.JS"},     // no case: as it is
-        {"a\xff.js", "A\xef\xbf\xbd.JS"},           // not UTF-8: U+FFFD
-        {"a\xc3.js", "A\xef\xbf\xbd.JS"},           // a cut sequence
-        {"a\xc0\xaf.js", "A\xef\xbf\xbd\xef\xbf\xbd.JS"}, // an overlong form, byte by byte
+        {"caf\xc3\xa9.js", "CAF\xc3\x89.JS"}, // e acute, Latin-1
+        {"\xc5\x82\xc3\xb3"
+         "d\xc5\xba",
+         "\xc5\x81\xc3\x93"
+         "D\xc5\xb9"},                                            // Polish, Latin Extended-A
+        {"\xd0\xb6\xd1\x91", "\xd0\x96\xd0\x81"},                 // Cyrillic zhe, yo
+        {"\xce\xb1\xcf\x82", "\xce\x91\xce\xa3"},                 // Greek alpha, final sigma
+        {"\xc3\xbf", "\xc5\xb8"},                                 // y diaeresis
+        {"\xef\xbd\x81", "\xef\xbc\xa1"},                         // full-width a
+        {"\xe6\x97\xa5.js", "\xe6\x97\xa5.JS"},                   // no case: as it is
+        {"a\xff.js", "A\xef\xbf\xbd.JS"},                         // not UTF-8: U+FFFD
+        {"a\xc3.js", "A\xef\xbf\xbd.JS"},                         // a cut sequence
+        {"a\xc0\xaf.js", "A\xef\xbf\xbd\xef\xbf\xbd.JS"},         // an overlong form, byte by byte
         {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}, // a surrogate
     };
     for (const auto& c : cases) {
@@ -84,33 +87,43 @@ TEST(ReadInstalledEntry, Table) {
         InstalledEntry result;
         std::string text;
     } cases[] = {
-        {"top level", {zip_file("index.html", "i"), zip_file("version.txt", "5")},
-         InstalledEntry::found, "5"},
+        {"top level",
+         {zip_file("index.html", "i"), zip_file("version.txt", "5")},
+         InstalledEntry::found,
+         "5"},
         {"another case", {zip_file("VERSION.txt", "6")}, InstalledEntry::found, "6"},
-        {"under dist", {zip_file("dist/index.html", "i"), zip_file("dist/version.txt", "7")},
-         InstalledEntry::found, "7"},
-        {"dist over the top", {zip_file("version.txt", "8"), zip_file("dist/index.html", "i"),
-                               zip_file("dist/version.txt", "7")},
-         InstalledEntry::found, "7"},
+        {"under dist",
+         {zip_file("dist/index.html", "i"), zip_file("dist/version.txt", "7")},
+         InstalledEntry::found,
+         "7"},
+        {"dist over the top",
+         {zip_file("version.txt", "8"), zip_file("dist/index.html", "i"),
+          zip_file("dist/version.txt", "7")},
+         InstalledEntry::found,
+         "7"},
         {"a top index keeps dist where it is",
          {zip_file("index.html", "i"), zip_file("version.txt", "8"),
           zip_file("dist/index.html", "i"), zip_file("dist/version.txt", "7")},
-         InstalledEntry::found, "8"},
+         InstalledEntry::found,
+         "8"},
         {"a folder named index.html lifts nothing",
-         {zip_folder("index.html/"), zip_file("version.txt", "8"),
-          zip_file("dist/index.html", "i"), zip_file("dist/version.txt", "7")},
-         InstalledEntry::found, "7"},
+         {zip_folder("index.html/"), zip_file("version.txt", "8"), zip_file("dist/index.html", "i"),
+          zip_file("dist/version.txt", "7")},
+         InstalledEntry::found,
+         "7"},
         {"missing", {zip_file("index.html", "i")}, InstalledEntry::missing, ""},
-        {"a clash elsewhere", {zip_file("version.txt", "8"), zip_file("a.js", "1"),
-                               zip_file("A.JS", "2")},
-         InstalledEntry::clash, ""},
+        {"a clash elsewhere",
+         {zip_file("version.txt", "8"), zip_file("a.js", "1"), zip_file("A.JS", "2")},
+         InstalledEntry::clash,
+         ""},
         {"damaged data",
          {[] {
              ZipTestEntry e = zip_file("version.txt", "8");
              e.crc = 1;
              return e;
          }()},
-         InstalledEntry::unreadable, ""},
+         InstalledEntry::unreadable,
+         ""},
     };
     for (const auto& c : cases) {
         const std::string z = build_zip(c.entries);
@@ -118,10 +131,10 @@ TEST(ReadInstalledEntry, Table) {
             const MemoryBytes memory(reinterpret_cast<const uint8_t*>(z.data()), z.size());
             const PiecewiseBytes piecewise(z);
             std::string text;
-            EXPECT_EQ(read_installed_entry(pieces ? static_cast<const ByteSource&>(piecewise)
-                                                  : memory,
-                                           "version.txt", text),
-                      c.result)
+            EXPECT_EQ(
+                read_installed_entry(pieces ? static_cast<const ByteSource&>(piecewise) : memory,
+                                     "version.txt", text),
+                c.result)
                 << c.what << (pieces ? " (in pieces)" : "");
             if (c.result == InstalledEntry::found) {
                 EXPECT_EQ(text, c.text) << c.what;

@@ -124,7 +124,8 @@ TEST(ArchiveClientVersion, TopLevelOrUnderDist) {
           zip_file("Dist/Version.txt", "1003")},
          1003},
         // Names that clash install nothing, whichever entry is read first.
-        {"a second version.txt", {zip_file("version.txt", "1005"), zip_file("version.txt", "1003")},
+        {"a second version.txt",
+         {zip_file("version.txt", "1005"), zip_file("version.txt", "1003")},
          winpatch::noClientVersion},
         {"./version.txt beside version.txt",
          {zip_file("version.txt", "1005"), zip_file("./version.txt", "1003")},
