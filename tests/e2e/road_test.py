@@ -15,6 +15,7 @@ Usage: road_test.py --exe EXE --port N --standin DIR --tools DIR --embedded ZIP
                     --signed-exe EXE --signing DIR"""
 import argparse
 import json
+import os
 import shutil
 import subprocess
 import sys
@@ -446,6 +447,8 @@ class Road(Guards, unittest.TestCase):
         self.check_served(run)
         self.assertEqual(len(self.asked("/win/1006.zip")), 1)
 
+        if os.geteuid() != 0:
+            self.skipTest("mounting a small file system needs root")
         big = rf.pack_client(self.base / "nested" / "big-1006.zip", 1006, patch_url(),
                              "localhost:%d" % ARGS.port, "Westmark",
                              {"media/huge.bin": rf.incompressible(16 << 20, 1006)})
