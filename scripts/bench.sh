@@ -2,9 +2,10 @@
 # Builds the optimised bench tree and runs every benchmark in it, printing their figures; then
 # builds the Windows benchmarks in the win tree and runs them under Wine in a prefix of their own;
 # last, the start-up of the whole launcher (bench/startup_bench.py), the downloader against curl
-# (bench/download_bench.py), each on a harness of its own, and the bytes sent for an update whose
-# download is cut halfway (bench/resume_bench.py), and the time a response body takes through the
-# stand-in runtime's browser sidecar against its size (bench/sidecar_body_bench.py).
+# (bench/download_bench.py), each on a harness of its own, the bytes sent for an update whose
+# download is cut halfway (bench/resume_bench.py), the peak memory of a 200 MB full update
+# (bench/full_update_memory_bench.py), and the time a response body takes through the stand-in
+# runtime's browser sidecar against its size (bench/sidecar_body_bench.py).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" bench
@@ -40,6 +41,8 @@ echo "== download_bench (Wine, the downloader against curl)"
 python3 "$root/bench/download_bench.py" --build "$root/build/win" || status=1
 echo "== resume_bench (Wine, bytes sent for an update cut at 50 %)"
 python3 "$root/bench/resume_bench.py" --build "$root/build/win" || status=1
+echo "== full_update_memory_bench (Wine, peak memory of a 200 MB full update)"
+python3 "$root/bench/full_update_memory_bench.py" --build "$root/build/win" || status=1
 if [ -x "${CHROMIUM_PATH:-/usr/bin/chromium}" ]; then
     echo "== sidecar_body_bench (Chromium, response bodies through the stand-in's sidecar)"
     python3 "$root/bench/sidecar_body_bench.py" || status=1

@@ -160,7 +160,7 @@ bool read_body(HINTERNET request, std::string* body, BodyLimit& limit, HANDLE fi
 bool download(const std::string& url, int32_t resolveConnectTimeoutMs, int32_t sendReceiveTimeoutMs,
               std::string* body, BodyLimit& limit, const std::wstring* targetPath,
               const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag,
-              DownloadResume* resume) {
+              DownloadResume* resume, const BodyGate& beforeBody) {
     HttpUrl parts;
     if (!parse_http_url(url, parts) || !parts.secure) {
         return false;
@@ -234,6 +234,10 @@ bool download(const std::string& url, int32_t resolveConnectTimeoutMs, int32_t s
                 resume->etag, header_text(request.get(), WINHTTP_QUERY_LAST_MODIFIED));
         }
     }
+    const uint64_t whole = offset > 0 ? resume->total : (lengthKnown ? length : 0);
+    if (beforeBody && !beforeBody(whole > offset ? whole - offset : 0, whole)) {
+        return false;
+    }
     ScopedFile file;
     if (targetPath != nullptr) {
         file = open_target(*targetPath, offset);
@@ -256,7 +260,7 @@ bool http_download(const std::string& url, int32_t resolveConnectTimeoutMs,
                    const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag) {
     BodyLimit limit;
     return download(url, resolveConnectTimeoutMs, sendReceiveTimeoutMs, body, limit, targetPath,
-                    onProgress, cancelFlag, nullptr);
+                    onProgress, cancelFlag, nullptr, BodyGate());
 }
 
 BodyFetch http_download_capped(const std::string& url, int32_t resolveConnectTimeoutMs,
@@ -265,7 +269,7 @@ BodyFetch http_download_capped(const std::string& url, int32_t resolveConnectTim
     BodyLimit cap;
     cap.bytes = limit;
     if (download(url, resolveConnectTimeoutMs, sendReceiveTimeoutMs, &body, cap, nullptr,
-                 ProgressFn(), cancelFlag, nullptr)) {
+                 ProgressFn(), cancelFlag, nullptr, BodyGate())) {
         return BodyFetch::done;
     }
     return cap.exceeded ? BodyFetch::over_limit : BodyFetch::failed;
@@ -274,8 +278,8 @@ BodyFetch http_download_capped(const std::string& url, int32_t resolveConnectTim
 bool http_download_resumable(const std::string& url, int32_t resolveConnectTimeoutMs,
                              int32_t sendReceiveTimeoutMs, const std::wstring& targetPath,
                              const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag,
-                             DownloadResume& resume) {
+                             DownloadResume& resume, const BodyGate& beforeBody) {
     BodyLimit limit;
     return download(url, resolveConnectTimeoutMs, sendReceiveTimeoutMs, nullptr, limit, &targetPath,
-                    onProgress, cancelFlag, &resume);
+                    onProgress, cancelFlag, &resume, beforeBody);
 }

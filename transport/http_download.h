@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "transport/download_resume.h"
@@ -27,11 +28,17 @@ BodyFetch http_download_capped(const std::string& url, int32_t resolveConnectTim
                                int32_t sendReceiveTimeoutMs, std::string& body, size_t limit,
                                const std::atomic<bool>* cancelFlag);
 
+// Asked once an answer's headers have arrived, before the first body byte is read or the target
+// file is touched: the bytes still to come and the whole body's length (both 0 when the answer
+// gives no length). False ends the download as failed, with the target file as it was.
+using BodyGate = std::function<bool(uint64_t remaining, uint64_t total)>;
+
 // As http_download into `targetPath`, and: when `resume` says part of the body is already in
 // the file, asks for the rest (Range with If-Range) and appends a matching 206, starts over on a
 // 200, and fails on any other answer. `resume` is updated as bytes are stored, so that a failed
 // attempt leaves what the next one needs. onProgress counts from the bytes already on disk.
+// `beforeBody`, when given, may refuse the answer before its body.
 bool http_download_resumable(const std::string& url, int32_t resolveConnectTimeoutMs,
                              int32_t sendReceiveTimeoutMs, const std::wstring& targetPath,
                              const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag,
-                             DownloadResume& resume);
+                             DownloadResume& resume, const BodyGate& beforeBody = BodyGate());

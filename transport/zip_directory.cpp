@@ -29,37 +29,47 @@ struct EndRecord {
     uint32_t entryCount = 0;
     uint64_t directoryOffset = 0;
     uint64_t directoryEnd = 0;
+    const uint8_t* directory = nullptr; // the bytes from directoryOffset to directoryEnd
+
+    const uint8_t* at(uint64_t offset) const { return directory + (offset - directoryOffset); }
 };
 
-// The first record from the end whose comment reaches exactly the archive's end.
-bool find_end_record(const uint8_t* archive, uint64_t length, EndRecord& record) {
+// The first record from the end whose comment reaches exactly the archive's end; `record.directory`
+// then holds the central directory's bytes.
+bool find_end_record(const ByteSource& archive, EndRecord& record, std::string& scratch) {
+    const uint64_t length = archive.size();
     if (length < endRecordSize) {
         return false;
     }
-    const uint64_t lowest =
-        length > endRecordSize + maxCommentLength ? length - endRecordSize - maxCommentLength : 0;
-    for (uint64_t candidate = length - endRecordSize;; --candidate) {
-        const uint8_t* p = archive + candidate;
-        if (read32(p) == endRecordSignature &&
-            candidate + endRecordSize + read16(p + 20) == length) {
+    const uint64_t tail = std::min<uint64_t>(length, endRecordSize + maxCommentLength);
+    const uint8_t* base = nullptr;
+    if (!archive.view(length - tail, static_cast<size_t>(tail), scratch, base)) {
+        return false;
+    }
+    for (uint64_t candidate = tail - endRecordSize;; --candidate) {
+        const uint8_t* p = base + candidate;
+        if (read32(p) == endRecordSignature && candidate + endRecordSize + read16(p + 20) == tail) {
             record.entryCount = read16(p + 10);
             record.directoryOffset = read32(p + 16);
-            record.directoryEnd = record.directoryOffset + read32(p + 12);
-            return record.directoryEnd <= candidate;
+            const uint64_t directorySize = read32(p + 12);
+            record.directoryEnd = record.directoryOffset + directorySize;
+            return record.directoryEnd <= length - tail + candidate &&
+                   archive.view(record.directoryOffset, static_cast<size_t>(directorySize), scratch,
+                                record.directory);
         }
-        if (candidate == lowest) {
+        if (candidate == 0) {
             return false;
         }
     }
 }
 
-// The size of the central directory record at `cursor`, or 0 when it does not fit before the
-// directory's end or lacks its signature.
-uint64_t central_record_size(const uint8_t* archive, const EndRecord& record, uint64_t cursor) {
+// The size of the central directory record at `cursor` (an archive offset), or 0 when it does
+// not fit before the directory's end or lacks its signature.
+uint64_t central_record_size(const EndRecord& record, uint64_t cursor) {
     if (cursor + centralHeaderSize > record.directoryEnd) {
         return 0;
     }
-    const uint8_t* p = archive + cursor;
+    const uint8_t* p = record.at(cursor);
     if (read32(p) != centralHeaderSignature) {
         return 0;
     }
@@ -71,10 +81,10 @@ uint64_t central_record_size(const uint8_t* archive, const EndRecord& record, ui
 // of archives with more than 65,535 entries put 0xFFFF in the end record and the real count in
 // ZIP64 records only, so counting alone would take the first 65,535 entries for the whole.
 // Damage inside the records is left to the walk itself, which stops at the damaged one.
-bool counted_records_fill_directory(const uint8_t* archive, const EndRecord& record) {
+bool counted_records_fill_directory(const EndRecord& record) {
     uint64_t cursor = record.directoryOffset;
     for (uint32_t ordinal = 1; ordinal <= record.entryCount; ++ordinal) {
-        const uint64_t size = central_record_size(archive, record, cursor);
+        const uint64_t size = central_record_size(record, cursor);
         if (size == 0) {
             return true;
         }
@@ -85,14 +95,15 @@ bool counted_records_fill_directory(const uint8_t* archive, const EndRecord& rec
 
 } // namespace
 
-bool walk_zip_directory(const uint8_t* archive, uint64_t length,
+bool walk_zip_directory(const ByteSource& archive,
                         const std::function<bool(uint32_t count)>& onDirectory,
                         const ZipVisitor& visit) {
     EndRecord record;
-    if (!find_end_record(archive, length, record)) {
+    std::string directory;
+    if (!find_end_record(archive, record, directory)) {
         return false;
     }
-    if (!counted_records_fill_directory(archive, record)) {
+    if (!counted_records_fill_directory(record)) {
         return false;
     }
     if (onDirectory && !onDirectory(record.entryCount)) {
@@ -101,11 +112,11 @@ bool walk_zip_directory(const uint8_t* archive, uint64_t length,
     uint64_t cursor = record.directoryOffset;
     std::string normalised;
     for (uint32_t ordinal = 1; ordinal <= record.entryCount; ++ordinal) {
-        const uint64_t recordSize = central_record_size(archive, record, cursor);
+        const uint64_t recordSize = central_record_size(record, cursor);
         if (recordSize == 0) {
             return false;
         }
-        const uint8_t* p = archive + cursor;
+        const uint8_t* p = record.at(cursor);
         const uint16_t nameLength = read16(p + 28);
         ZipEntry entry;
         entry.method = read16(p + 10);
@@ -132,18 +143,43 @@ bool walk_zip_directory(const uint8_t* archive, uint64_t length,
     return true;
 }
 
-bool zip_entry_data(const uint8_t* archive, uint64_t length, const ZipEntry& entry,
-                    const uint8_t*& data) {
+bool walk_zip_directory(const uint8_t* archive, uint64_t length,
+                        const std::function<bool(uint32_t count)>& onDirectory,
+                        const ZipVisitor& visit) {
+    return walk_zip_directory(MemoryBytes(archive, length), onDirectory, visit);
+}
+
+bool zip_unpacked_bytes(const ByteSource& archive, uint64_t& total) {
+    total = 0;
+    return walk_zip_directory(
+        archive, nullptr,
+        [&](uint32_t, uint32_t, const ZipEntry& entry, const std::string&, bool accepted) {
+            if (accepted && !entry.isDirectory) {
+                total += entry.uncompressedSize;
+            }
+            return ZipVisit::next;
+        });
+}
+
+bool zip_entry_offset(const ByteSource& archive, const ZipEntry& entry, uint64_t& dataOffset) {
     const uint64_t header = entry.localHeaderOffset;
-    if (header + localHeaderSize > length) {
-        return false;
-    }
-    const uint8_t* p = archive + header;
-    if (read32(p) != localHeaderSignature) {
+    std::string scratch;
+    const uint8_t* p = nullptr;
+    if (!archive.view(header, localHeaderSize, scratch, p) || read32(p) != localHeaderSignature) {
         return false;
     }
     const uint64_t start = header + localHeaderSize + read16(p + 26) + read16(p + 28);
-    if (start + entry.compressedSize > length) {
+    if (start + entry.compressedSize > archive.size()) {
+        return false;
+    }
+    dataOffset = start;
+    return true;
+}
+
+bool zip_entry_data(const uint8_t* archive, uint64_t length, const ZipEntry& entry,
+                    const uint8_t*& data) {
+    uint64_t start = 0;
+    if (!zip_entry_offset(MemoryBytes(archive, length), entry, start)) {
         return false;
     }
     data = archive + start;

@@ -1,5 +1,6 @@
-// The central directory of an in-memory ZIP archive, walked record by record with every bounds
-// check, and the way from a record to its data. Pure: the reader and the extractor share it.
+// The central directory of a ZIP archive (in memory or read from a file), walked record by record
+// with every bounds check, and the way from a record to its data. Pure: the reader and the
+// extractor share it.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +9,10 @@
 #include <string>
 #include <string_view>
 
-// One central directory record as the reader uses it; `name` points into the archive.
+#include "transport/byte_source.h"
+
+// One central directory record as the reader uses it; `name` points into the archive's directory
+// and is valid only during the visit.
 struct ZipEntry {
     uint16_t method = 0;
     uint32_t crc32 = 0;
@@ -32,9 +36,20 @@ using ZipVisitor = std::function<ZipVisit(uint32_t ordinal, uint32_t count, cons
 // the walk) without a bounds failure or a visitor's fail. Counted records that end before the
 // end of the directory the end record gives fail the walk before `onDirectory` (the records of
 // an archive with more entries than its end record can count).
+bool walk_zip_directory(const ByteSource& archive,
+                        const std::function<bool(uint32_t count)>& onDirectory,
+                        const ZipVisitor& visit);
 bool walk_zip_directory(const uint8_t* archive, uint64_t length,
                         const std::function<bool(uint32_t count)>& onDirectory,
                         const ZipVisitor& visit);
+
+// Checks the entry's local header and data bounds; on success `dataOffset` is where its
+// compressedSize bytes start.
+bool zip_entry_offset(const ByteSource& archive, const ZipEntry& entry, uint64_t& dataOffset);
+
+// The sum of the uncompressed sizes of the entries whose names the path rule accepts: what an
+// extraction writes. False when the directory is damaged.
+bool zip_unpacked_bytes(const ByteSource& archive, uint64_t& total);
 
 // Checks the entry's local header and data bounds; on success `data` points at its
 // compressedSize bytes inside the archive.

@@ -12,6 +12,7 @@
 #include "app/file_util.h"
 #include "app/text_convert.h"
 #include "transport/zip_directory.h"
+#include "transport/zip_names.h"
 #include "transport/zip_reader.h"
 
 // Under Wine (and on Windows with real-time scanners) creating a file costs about as much as
@@ -44,12 +45,18 @@ struct Ready {
 };
 
 // Reads and checks one file entry: the data bounds, the method, inflation and the CRC-32.
-Ready prepare(const uint8_t* archive, uint64_t length, const ZipEntry& entry) {
+// Stored entries of an archive in memory are written from there; from a file they are read.
+Ready prepare(const ByteSource& archive, const ZipEntry& entry) {
     Ready ready;
-    const uint8_t* data = nullptr;
-    if (!zip_entry_data(archive, length, entry, data)) {
+    uint64_t dataOffset = 0;
+    if (!zip_entry_offset(archive, entry, dataOffset)) {
         return ready;
     }
+    if (archive.whole() == nullptr) {
+        ready.ok = read_entry_bytes(archive, entry, dataOffset, ready.inflated);
+        return ready;
+    }
+    const uint8_t* data = archive.whole() + dataOffset;
     switch (entry.method) {
     case 0:
         ready.ok = entry.compressedSize == entry.uncompressedSize &&
@@ -143,18 +150,21 @@ private:
     bool failed_ = false;
 };
 
-// Inflated bytes an entry holds while it waits and while it is written.
-uint64_t held_bytes(const ZipEntry& entry) {
-    return entry.isDirectory || entry.method == 0 ? 0 : entry.uncompressedSize;
+// Bytes an entry holds in memory while it waits and while it is written.
+uint64_t held_bytes(const ByteSource& archive, const ZipEntry& entry) {
+    if (entry.isDirectory || (entry.method == 0 && archive.whole() != nullptr)) {
+        return 0;
+    }
+    return entry.uncompressedSize;
 }
 
-Ready prepare_work(const uint8_t* archive, uint64_t length, const Work& item) {
+Ready prepare_work(const ByteSource& archive, const Work& item) {
     if (item.entry.isDirectory) {
         Ready ready;
         ready.ok = true;
         return ready;
     }
-    return prepare(archive, length, item.entry);
+    return prepare(archive, item.entry);
 }
 
 bool write_work(const Work& item, const Ready& ready) {
@@ -171,10 +181,10 @@ bool write_work(const Work& item, const Ready& ready) {
 }
 
 // Inflates and writes on the calling thread alone.
-bool write_in_turn(const uint8_t* archive, uint64_t length, const std::vector<Work>& work,
+bool write_in_turn(const ByteSource& archive, const std::vector<Work>& work,
                    const ProgressFn& onEntry) {
     for (const Work& item : work) {
-        if (!write_work(item, prepare_work(archive, length, item))) {
+        if (!write_work(item, prepare_work(archive, item))) {
             return false;
         }
         if (onEntry) {
@@ -186,7 +196,7 @@ bool write_in_turn(const uint8_t* archive, uint64_t length, const std::vector<Wo
 
 // Inflates on a helper thread while the calling thread writes; the calling thread alone when
 // the helper thread cannot be started.
-bool write_overlapped(const uint8_t* archive, uint64_t length, const std::vector<Work>& work,
+bool write_overlapped(const ByteSource& archive, const std::vector<Work>& work,
                       const ProgressFn& onEntry, ExtractThreads threads) {
     ReadyQueue queue;
     std::optional<std::thread> inflater;
@@ -195,10 +205,10 @@ bool write_overlapped(const uint8_t* archive, uint64_t length, const std::vector
             inflater.emplace([&] {
                 try {
                     for (const Work& item : work) {
-                        if (!queue.reserve(held_bytes(item.entry))) {
+                        if (!queue.reserve(held_bytes(archive, item.entry))) {
                             return;
                         }
-                        Ready ready = prepare_work(archive, length, item);
+                        Ready ready = prepare_work(archive, item);
                         const bool ok = ready.ok;
                         queue.push(std::move(ready));
                         if (!ok) {
@@ -214,7 +224,7 @@ bool write_overlapped(const uint8_t* archive, uint64_t length, const std::vector
         }
     }
     if (!inflater) {
-        return write_in_turn(archive, length, work, onEntry);
+        return write_in_turn(archive, work, onEntry);
     }
 
     // Nothing may leave this function while the helper thread runs: it uses the queue and the
@@ -225,7 +235,7 @@ bool write_overlapped(const uint8_t* archive, uint64_t length, const std::vector
             Ready ready = queue.pop();
             written = write_work(item, ready);
             ready.inflated = std::string();
-            queue.release(held_bytes(item.entry));
+            queue.release(held_bytes(archive, item.entry));
             if (!written) {
                 break;
             }
@@ -241,13 +251,14 @@ bool write_overlapped(const uint8_t* archive, uint64_t length, const std::vector
     return written;
 }
 
-bool extract_listed(const uint8_t* archive, uint64_t length, const std::wstring& destination,
+bool extract_listed(const ByteSource& archive, const std::wstring& destination,
                     const ProgressFn& onEntry, ExtractThreads threads) {
     // The directory first: a cheap pass with no file access that yields the accepted entries.
     bool reachedDirectory = false;
     std::vector<Work> work;
+    std::vector<ZipName> names;
     const bool walked = walk_zip_directory(
-        archive, length,
+        archive,
         [&](uint32_t) {
             reachedDirectory = true;
             return true;
@@ -258,21 +269,31 @@ bool extract_listed(const uint8_t* archive, uint64_t length, const std::wstring&
                 std::wstring relative = utf8_to_wide(name);
                 std::replace(relative.begin(), relative.end(), L'/', L'\\');
                 work.push_back({ordinal, count, entry, destination + L"\\" + relative});
+                work.back().entry.name = std::string_view();
+                names.push_back({windows_name_key(name), entry.isDirectory});
             }
             return ZipVisit::next;
         });
-    if (!reachedDirectory || !create_directories(destination)) {
+    // Two entries that Windows writes to the same file would leave whichever came last, and a
+    // file where a folder must be fails half-way: such an archive is refused before anything is
+    // written.
+    if (!reachedDirectory || zip_names_clash(names) || !create_directories(destination)) {
         return false;
     }
-    return write_overlapped(archive, length, work, onEntry, threads) && walked;
+    return write_overlapped(archive, work, onEntry, threads) && walked;
 }
 
 } // namespace
 
 bool extract_zip(const uint8_t* archive, uint64_t length, const std::wstring& destination,
                  const ProgressFn& onEntry, ExtractThreads threads) {
+    return extract_zip(MemoryBytes(archive, length), destination, onEntry, threads);
+}
+
+bool extract_zip(const ByteSource& archive, const std::wstring& destination,
+                 const ProgressFn& onEntry, ExtractThreads threads) {
     try {
-        return extract_listed(archive, length, destination, onEntry, threads);
+        return extract_listed(archive, destination, onEntry, threads);
     } catch (...) {
         // Out of memory while listing or writing: a failure like any other.
         return false;

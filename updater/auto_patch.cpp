@@ -2,18 +2,24 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "app/build_settings.h"
 #include "app/file_util.h"
 #include "app/text_convert.h"
+#include "transport/archive_file.h"
 #include "transport/http_download.h"
+#include "transport/zip_directory.h"
 #include "transport/zip_extract.h"
 #include "updater/client_swap.h"
+#include "updater/disk_room.h"
 #include "updater/download_tries.h"
 #include "updater/patch_list.h"
 #include "updater/progress_callbacks.h"
 #include "updater/progress_text.h"
 #include "updater/server_manifest_files.h"
 #include "updater/signed_update.h"
+#include "updater/staged_client.h"
 
 namespace winpatch {
 
@@ -27,6 +33,8 @@ constexpr int32_t archiveTransferMs = 20000;
 constexpr DWORD failureNoticeMs = 1100;
 
 struct UpdatePaths {
+    std::wstring root;
+    std::wstring dist;
     std::wstring download;
     std::wstring staging;
     std::wstring old;
@@ -37,45 +45,78 @@ Tries download_archive(const PatchEntry& entry, const UpdatePaths& paths,
     const ProgressFn onBytes = download_progress(entry, progress);
     // What the first attempt left on disk, so that the second asks only for the rest.
     DownloadResume resume;
+    // The archive's size comes only with the answer, so the room is judged between its headers
+    // and its body. The client it holds is guessed as large as the installed one or as the
+    // archive, whichever is larger; stage_archive checks again with the sizes the archive gives.
+    const uint64_t installedBytes = folder_file_bytes(paths.dist);
+    bool noRoom = false;
+    const BodyGate roomGate = [&](uint64_t remaining, uint64_t total) {
+        noRoom = !check_update_room(entry.file_name, paths.root, remaining,
+                                    std::max(total, installedBytes));
+        return !noRoom;
+    };
     return run_two_tries(cancelFlag, [&] {
         if (!can_resume(resume)) {
             delete_tree(paths.download);
         }
-        return http_download_resumable(entry.url, archiveConnectMs, archiveTransferMs,
-                                       paths.download, onBytes, cancelFlag, resume)
-                   ? Try::done
-                   : Try::again;
+        if (http_download_resumable(entry.url, archiveConnectMs, archiveTransferMs, paths.download,
+                                    onBytes, cancelFlag, resume, roomGate)) {
+            return Try::done;
+        }
+        return noRoom ? Try::over : Try::again;
     });
 }
 
-// The downloaded bytes, staged and completed; false (staging removed) when they are no client.
-bool stage_archive(const PatchEntry& entry, const UpdatePaths& paths, const ServerConfig& config,
-                   const ProgressSink& progress, const std::atomic<bool>* cancelFlag) {
-    std::string bytes;
-    const bool read = read_whole_file(paths.download, bytes);
-    delete_tree(paths.download);
-    if (!read || bytes.size() < 4 || bytes[0] != 'P' || bytes[1] != 'K') {
-        return false;
+enum class Staged { done, refused, noRoom };
+
+// The downloaded archive, checked and extracted from its file, which stays open without write or
+// delete sharing from the first check to the end of the extraction.
+Staged extract_download(const PatchEntry& entry, const UpdatePaths& paths,
+                        const ProgressSink& progress, const std::atomic<bool>* cancelFlag) {
+    ArchiveFile archive;
+    std::string scratch;
+    const uint8_t* head = nullptr;
+    if (!archive.open(paths.download) || !archive.view(0, 4, scratch, head) || head[0] != 'P' ||
+        head[1] != 'K' || !signed_update_accepted(entry, updatePublicKeys, archive, cancelFlag)) {
+        return Staged::refused;
     }
-    if (!signed_update_accepted(entry, updatePublicKeys, bytes, cancelFlag)) {
-        return false;
+    uint64_t unpacked = 0;
+    if (!zip_unpacked_bytes(archive, unpacked)) {
+        return Staged::refused;
+    }
+    if (!check_update_room(entry.file_name, paths.root, 0, unpacked)) {
+        return Staged::noRoom;
     }
     delete_tree(paths.staging);
-    const bool extracted = extract_zip(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                       paths.staging, extract_progress(entry, progress));
-    std::string().swap(bytes);
-    if (!extracted || !hoist_nested_dist(paths.staging)) {
+    return extract_zip(archive, paths.staging, extract_progress(entry, progress)) ? Staged::done
+                                                                                  : Staged::refused;
+}
+
+// The downloaded archive, staged and completed; the download deleted either way, and the staging
+// removed when the archive is no client or does not fit.
+Staged stage_archive(const PatchEntry& entry, const UpdatePaths& paths, const ServerConfig& config,
+                     const ProgressSink& progress, const std::atomic<bool>* cancelFlag) {
+    const Staged extracted = extract_download(entry, paths, progress, cancelFlag);
+    delete_tree(paths.download);
+    if (extracted != Staged::done || !hoist_nested_dist(paths.staging)) {
         delete_tree(paths.staging);
-        return false;
+        return extracted == Staged::done ? Staged::refused : extracted;
     }
     write_staged_metadata(paths.staging, entry.version, config);
-    return true;
+    return Staged::done;
 }
 
 void post(const ProgressSink& progress, const ProgressInfo& record) {
     if (progress) {
         progress(record);
     }
+}
+
+// The one failure the player is told of: the update could not be fetched (or has no room).
+void show_download_failure(const ProgressSink& progress, ProgressInfo& record, int32_t current) {
+    mark_download_failed(record, current);
+    post(progress, record);
+    Sleep(failureNoticeMs);
 }
 
 } // namespace
@@ -104,7 +145,7 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
     record = download_announce_record(entry.version, utf8_to_wide(entry.file_name), current);
     post(progress, record);
 
-    const UpdatePaths paths{join_path(dataRoot, L"\\patch_download.zip"),
+    const UpdatePaths paths{dataRoot, distDir, join_path(dataRoot, L"\\patch_download.zip"),
                             join_path(dataRoot, L"\\dist_staging"),
                             join_path(dataRoot, L"\\dist_old")};
     const Tries fetched = download_archive(entry, paths, cancelFlag, progress);
@@ -113,12 +154,14 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
     }
     if (fetched != Tries::done) {
         delete_tree(paths.download);
-        mark_download_failed(record, current);
-        post(progress, record);
-        Sleep(failureNoticeMs);
+        show_download_failure(progress, record, current);
         return false;
     }
-    if (!stage_archive(entry, paths, config, progress, cancelFlag)) {
+    const Staged staged = stage_archive(entry, paths, config, progress, cancelFlag);
+    if (staged == Staged::noRoom) {
+        show_download_failure(progress, record, current);
+    }
+    if (staged != Staged::done || !staged_client_accepted(entry, paths.staging)) {
         return false;
     }
     post(progress, applying_record(entry.version));

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "app/scoped_handle.h"
 
@@ -35,14 +36,16 @@ struct KeyTraits {
 
 using Sha256 = std::array<uint8_t, 32>;
 
-// BCryptHashData takes a 32-bit length, so the bytes go in pieces.
+// BCryptHashData takes a 32-bit length, so the bytes go in pieces; bytes read from a file come in
+// pieces of a MiB, so that hashing holds no more than that.
 constexpr uint64_t hashPieceBytes = 0x40000000;
+constexpr uint64_t filePieceBytes = 0x100000;
 
 bool succeeded(NTSTATUS status) {
     return status >= 0;
 }
 
-bool sha256(const uint8_t* bytes, uint64_t length, Sha256& digest) {
+bool sha256(const ByteSource& source, Sha256& digest) {
     BCRYPT_ALG_HANDLE opened = nullptr;
     if (!succeeded(BCryptOpenAlgorithmProvider(&opened, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) {
         return false;
@@ -53,9 +56,14 @@ bool sha256(const uint8_t* bytes, uint64_t length, Sha256& digest) {
         return false;
     }
     const ScopedHandle<HashTraits> hash(created);
-    for (uint64_t at = 0; at < length; at += hashPieceBytes) {
-        const uint64_t piece = length - at < hashPieceBytes ? length - at : hashPieceBytes;
-        if (!succeeded(BCryptHashData(hash.get(), const_cast<PUCHAR>(bytes + at),
+    const uint64_t length = source.size();
+    const uint64_t step = source.whole() != nullptr ? hashPieceBytes : filePieceBytes;
+    std::string scratch;
+    for (uint64_t at = 0; at < length; at += step) {
+        const uint64_t piece = length - at < step ? length - at : step;
+        const uint8_t* bytes = nullptr;
+        if (!source.view(at, static_cast<size_t>(piece), scratch, bytes) ||
+            !succeeded(BCryptHashData(hash.get(), const_cast<PUCHAR>(bytes),
                                       static_cast<ULONG>(piece), 0))) {
             return false;
         }
@@ -83,8 +91,13 @@ bool verify_with(BCRYPT_ALG_HANDLE algorithm, const UpdateKey& key, Sha256 diges
 
 bool ecdsa_p256_verify(const std::vector<UpdateKey>& keys, const PatchSignature& signature,
                        const uint8_t* bytes, uint64_t length) {
+    return ecdsa_p256_verify(keys, signature, MemoryBytes(bytes, length));
+}
+
+bool ecdsa_p256_verify(const std::vector<UpdateKey>& keys, const PatchSignature& signature,
+                       const ByteSource& bytes) {
     Sha256 digest{};
-    if (keys.empty() || !sha256(bytes, length, digest)) {
+    if (keys.empty() || !sha256(bytes, digest)) {
         return false;
     }
     BCRYPT_ALG_HANDLE opened = nullptr;

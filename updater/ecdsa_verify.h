@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "transport/byte_source.h"
 #include "updater/patch_signature.h"
 #include "updater/update_keys.h"
 
@@ -13,5 +14,7 @@ namespace winpatch {
 // CNG cannot hash, import a key or verify, or when there is no key.
 bool ecdsa_p256_verify(const std::vector<UpdateKey>& keys, const PatchSignature& signature,
                        const uint8_t* bytes, uint64_t length);
+bool ecdsa_p256_verify(const std::vector<UpdateKey>& keys, const PatchSignature& signature,
+                       const ByteSource& bytes);
 
 } // namespace winpatch

@@ -57,7 +57,7 @@ bool refused(const char* check, const PatchEntry& entry, const std::string& deta
 } // namespace
 
 bool signed_update_accepted(const PatchEntry& entry, std::string_view keySetting,
-                            std::string_view archive, const std::atomic<bool>* cancelFlag) {
+                            const ByteSource& archive, const std::atomic<bool>* cancelFlag) {
     if (!signing_required(keySetting)) {
         return true;
     }
@@ -76,13 +76,12 @@ bool signed_update_accepted(const PatchEntry& entry, std::string_view keySetting
     if (!decode_patch_signature(text, signature)) {
         return refused("signature malformed", entry);
     }
-    const auto* bytes = reinterpret_cast<const uint8_t*>(archive.data());
-    if (!ecdsa_p256_verify(parse_update_keys(keySetting), signature, bytes, archive.size())) {
+    if (!ecdsa_p256_verify(parse_update_keys(keySetting), signature, archive)) {
         return refused("signature wrong", entry);
     }
     // A validly signed older archive offered under a newer name would install an old client
     // and, with its high number, stop every later update.
-    const int32_t version = archive_client_version(bytes, archive.size());
+    const int32_t version = archive_client_version(archive);
     if (version != entry.version) {
         return refused("version mismatch", entry, " archive_version=" + decimal(version));
     }

@@ -4,15 +4,16 @@
 #include <atomic>
 #include <string_view>
 
+#include "transport/byte_source.h"
 #include "updater/patch_list.h"
 
 namespace winpatch {
 
 // True when the build names no update keys, or when the archive's signature file (fetched from
-// beside it, two attempts) verifies with one of them and the archive's own version.txt gives the
-// version the patch list offers it as. Every other outcome is false after one log line naming the
-// check that failed; a cancel ends it quietly.
+// beside it, two attempts) verifies with one of them and the version.txt that the archive installs
+// (archive_client_version) gives the version the patch list offers it as. Every other outcome is
+// false after one log line naming the check that failed; a cancel ends it quietly.
 bool signed_update_accepted(const PatchEntry& entry, std::string_view keySetting,
-                            std::string_view archive, const std::atomic<bool>* cancelFlag);
+                            const ByteSource& archive, const std::atomic<bool>* cancelFlag);
 
 } // namespace winpatch

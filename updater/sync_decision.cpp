@@ -1,7 +1,7 @@
 #include "updater/sync_decision.h"
 
 #include "app/text_util.h"
-#include "transport/zip_reader.h"
+#include "transport/zip_installed.h"
 #include "updater/server_manifest.h"
 
 namespace winpatch {
@@ -36,16 +36,22 @@ int32_t embedded_version(bool entryFound, std::string_view entryText) {
     return version;
 }
 
-int32_t archive_client_version(const uint8_t* archive, uint64_t length) {
+int32_t archive_client_version(const ByteSource& archive) {
     std::string text;
-    if (read_zip_entry(archive, length, "version.txt", text)) {
+    switch (read_installed_entry(archive, "version.txt", text)) {
+    case InstalledEntry::found:
         return embedded_version(true, text);
+    case InstalledEntry::clash:
+        return noClientVersion;
+    case InstalledEntry::missing:
+    case InstalledEntry::unreadable:
+        break;
     }
-    // Only the files of a nested dist/ are lifted, and only when the top has no index.html.
-    std::string index;
-    const bool nested = !read_zip_entry(archive, length, "index.html", index) &&
-                        read_zip_entry(archive, length, "dist/version.txt", text);
-    return embedded_version(nested, text);
+    return unversionedClient;
+}
+
+int32_t archive_client_version(const uint8_t* archive, uint64_t length) {
+    return archive_client_version(MemoryBytes(archive, length));
 }
 
 } // namespace winpatch

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "transport/byte_source.h"
+
 namespace winpatch {
 
 // What the sync looks at in the client folder and the embedded archive.
@@ -28,9 +30,14 @@ SyncAction decide_sync(const SyncFacts& facts);
 // The version of the embedded archive from its version.txt entry (1000 when it has none).
 int32_t embedded_version(bool entryFound, std::string_view entryText);
 
-// The version of the client an archive carries: its version.txt entry; for an archive whose
-// client sits under a top-level dist/ folder (no index.html at the top, no version.txt there),
-// dist/version.txt, which the install lifts into the client folder. 1000 when neither is found.
+// What archive_client_version gives for an archive whose entry names clash: it installs nothing.
+constexpr int32_t noClientVersion = -1;
+
+// The version of the client an archive carries: the version.txt entry that the install leaves in
+// the client folder (read_installed_entry: the name rules of the extraction, and dist/version.txt
+// for an archive whose client sits under a top-level dist/ folder with no index.html at the top).
+// 1000 when there is none, noClientVersion when the archive's names clash.
+int32_t archive_client_version(const ByteSource& archive);
 int32_t archive_client_version(const uint8_t* archive, uint64_t length);
 
 } // namespace winpatch

@@ -18,11 +18,13 @@ Usage: road_test.py --exe EXE --port N --standin DIR --tools DIR --embedded ZIP
                     --signed-exe EXE --signing DIR --alloc-fault-exe EXE"""
 import argparse
 import json
+import os
 import shutil
 import subprocess
 import sys
 import time
 import unittest
+import zipfile
 import zlib
 from pathlib import Path
 
@@ -421,6 +423,63 @@ class Road(Guards, unittest.TestCase):
                 if what == "broken archive":
                     self.assertEqual(len(self.asked("/win/1006.zip")), 1)
 
+    def test_updates_that_must_not_install(self):
+        """Two updates the launcher refuses with the embedded client running, whole, and one log
+        line each: a client whose module and main script sit below folders (the next start's sync
+        would judge it incomplete and put the embedded client back, at every start), and an
+        archive too large for the file system that holds the data folder (a small tmpfs mounted
+        there), refused between the answer's headers and its body, none of which is sent."""
+        nested = self.base / "nested" / "1006.zip"
+        nested.parent.mkdir(exist_ok=True)
+        with zipfile.ZipFile(self.v1006) as source, zipfile.ZipFile(nested, "w") as target:
+            for info in source.infolist():
+                name = info.filename
+                if name.endswith(".wasm"):
+                    name = "pkg/" + name
+                elif "/" not in name and name.endswith(".js") and name not in (
+                        "shell.js", "gpu-diagnostics.js", "asset-metrics.js"):
+                    name = "js/" + name
+                target.writestr(zipfile.ZipInfo(name, info.date_time), source.read(info),
+                                compress_type=zipfile.ZIP_DEFLATED)
+        self.serve("1006.zip\n", routes={"/win/1006.zip": Route(body=nested.read_bytes())})
+        run = self.launch(what="incomplete")
+        expected = expected_log(1003, 1, "noop", 1003)
+        expected.insert(3, "patch_worker: staged client incomplete name=1006.zip")
+        self.play_and_close(run, expected)
+        self.assert_data(self.embedded_install)
+        self.check_served(run)
+        self.assertEqual(len(self.asked("/win/1006.zip")), 1)
+
+        if os.geteuid() != 0:
+            self.skipTest("mounting a small file system needs root")
+        big = rf.pack_client(self.base / "nested" / "big-1006.zip", 1006, patch_url(),
+                             "localhost:%d" % ARGS.port, "Westmark",
+                             {"media/huge.bin": rf.incompressible(16 << 20, 1006)})
+        installed = sum(len(v) for v in self.embedded_install.values())
+        shutil.rmtree(self.data, ignore_errors=True)
+        self.data.mkdir(parents=True)
+        # Room for the embedded client (and its staging copy while it is installed), the web
+        # view's folder and the log, and less than the archive with its client.
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % (2 * installed + (12 << 20)),
+                        "tmpfs", str(self.data)], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", str(self.data)], check=False)
+        body = big.read_bytes()
+        self.serve("1006.zip\n", routes={"/win/1006.zip": Route(body=body, body_after=3.0)})
+        run = self.launch(what="disk-full")
+        line = run.wait_log("patch_worker: disk full ")
+        need = len(body) + max(len(body), installed) + (8 << 20)
+        self.assertRegex(line, r"^patch_worker: disk full name=1006\.zip need=%d free=\d+$" % need)
+        self.assertLess(int(line.rsplit("=", 1)[1]), need)
+        expected = expected_log(1003, 1, "noop", 1003)
+        expected.insert(3, line)
+        self.play_and_close(run, expected)
+        self.assert_data(self.embedded_install)
+        self.check_served(run)
+        asked = self.asked("/win/1006.zip")
+        self.assertEqual(len(asked), 1)
+        self.assertEqual(self.server.sent("/win/1006.zip", timeout=10), 0)
+        self.assertEqual(asked[0].get("sent"), 0)
+
     def kill_when(self, run, condition, what):
         try:
             wh.wait_for(lambda: (run.check_running(), condition())[1], 90, interval=0.005,
@@ -445,8 +504,10 @@ class Road(Guards, unittest.TestCase):
             # what, installed before, archive, killed when, left by the kill
             ("download", None, self.v1004, lambda: download_size() > self.v1004.stat().st_size // 5,
              ["dist", "patch_download.zip"]),
+            # The archive is extracted from its file, kept until the extraction has ended; the
+            # next start's download replaces it.
             ("extraction", None, self.v1005, lambda: staged_files() >= 100,
-             ["dist", "dist_staging"]),
+             ["dist", "dist_staging", "patch_download.zip"]),
             ("swap", self.v1005, self.v1006, lambda: (data / "dist_old").exists(), None),
         ]
         for what, before, archive, condition, left in cases:
@@ -738,6 +799,12 @@ class Road(Guards, unittest.TestCase):
         newer, older = self.v1006, self.v1004
         renamed = work / "1006.zip"
         shutil.copyfile(older, renamed)
+        # 1006 with a second version file that Windows writes over the first: 1006 read first.
+        clashing = work / "clashing" / "1006.zip"
+        clashing.parent.mkdir()
+        shutil.copyfile(newer, clashing)
+        with zipfile.ZipFile(clashing, "a") as z:
+            z.writestr(zipfile.ZipInfo("VERSION.TXT", (1980, 1, 1, 0, 0, 0)), b"1004\n")
         cases = [
             # what, archive served as 1006.zip, its .sig (None: 404), refusal logged
             ("signed", newer, signature(trusted, newer), None),
@@ -746,6 +813,8 @@ class Road(Guards, unittest.TestCase):
             ("older-signature", newer, signature(trusted, older), "signature wrong name=1006.zip"),
             ("renamed-older-archive", renamed, signature(trusted, older),
              "version mismatch name=1006.zip archive_version=1004"),
+            ("clashing-names", clashing, signature(trusted, clashing),
+             "version mismatch name=1006.zip archive_version=-1"),
             ("not-base64", newer, b"-" + signature(trusted, newer)[1:],
              "signature malformed name=1006.zip"),
             # More than a signature's worth, without a length to announce it: the transfer stops.

@@ -13,7 +13,7 @@ Library use:
 Each route answers GET for one path (the query string is not part of the match) with a status,
 a body, extra headers, and optionally: no Content-Length, a connection closed after some bytes,
 a throttled body (bytes per second), a body that falls silent part-way, a delay before the
-answer, or answers to range requests ("ranges": "honour" answers "Range: bytes=N-" with a 206
+answer, a pause between the headers and the body that shows whether the client hung up first, or answers to range requests ("ranges": "honour" answers "Range: bytes=N-" with a 206
 when If-Range is absent or matches the route's ETag or Last-Modified header and with the whole
 body otherwise, "unconditional" with a 206 whatever If-Range says, "wrong_offset" with a 206
 that starts at N/2). Every request's entry
@@ -74,6 +74,8 @@ class Route:
     echo: bool = False               # body: the request path and query, then its headers
     ranges: str = None               # None (Range ignored), "honour", "unconditional" or
                                      # "wrong_offset"
+    body_after: float = None         # seconds between the headers and the body; a client that
+                                     # hangs up meanwhile gets no body at all ("sent" 0)
 
 
 def _range_start(value):
@@ -135,6 +137,10 @@ class _Handler(BaseHTTPRequestHandler):
         if route.close_after is not None:
             body = body[:route.close_after]
             self.close_connection = True
+        if route.body_after is not None and self._hung_up_within(route.body_after):
+            self.close_connection = True
+            server.owner._answered(entry, status, 0)
+            return
         if route.stall_after is not None:
             self._send_body(body[:route.stall_after], route.rate, route.piece)
             self.wfile.flush()
@@ -149,6 +155,19 @@ class _Handler(BaseHTTPRequestHandler):
                 self.connection.shutdown(socket.SHUT_RDWR)
             except OSError:
                 pass
+
+    def _hung_up_within(self, seconds):
+        """True when the client closes its end (or sends anything) before `seconds` pass: a
+        client that has read the headers and wants the body only waits for it."""
+        self.wfile.flush()
+        readable, _, _ = select.select([self.connection], [], [], seconds)
+        if not readable:
+            return False
+        try:
+            self.connection.recv(1)
+        except (OSError, ssl.SSLError):
+            pass
+        return True
 
     def _send_body(self, body, rate, piece=None):
         view = memoryview(body)

@@ -15,6 +15,7 @@
 #include "app/file_util.h"
 #include "app/text_convert.h"
 #include "support/temp_folder.h"
+#include "transport/archive_file.h"
 #include "support/zip_writer.h"
 
 namespace {
@@ -322,38 +323,149 @@ TEST(ExtractZip, Table) {
              return build_zip({zip_file("x", "file"), zip_file("x/y.txt", "Y")});
          },
          false,
-         "1/2 ",
+         "",
+         false,
+         {}},
+        {"a second version.txt",
+         [] {
+             return build_zip({zip_file("version.txt", "1005"), zip_file("version.txt", "1003")});
+         },
+         false,
+         "",
+         false,
+         {}},
+        {"./version.txt beside version.txt",
+         [] {
+             return build_zip({zip_file("version.txt", "1005"), zip_file("./version.txt", "1003")});
+         },
+         false,
+         "",
+         false,
+         {}},
+        {"\\version.txt beside version.txt",
+         [] {
+             return build_zip({zip_file("version.txt", "1005"), zip_file("\\version.txt", "1003")});
+         },
+         false,
+         "",
+         false,
+         {}},
+        {"/version.txt beside version.txt",
+         [] {
+             return build_zip({zip_file("version.txt", "1005"), zip_file("/version.txt", "1003")});
+         },
+         false,
+         "",
+         false,
+         {}},
+        {"VERSION.TXT beside version.txt",
+         [] {
+             return build_zip({zip_file("version.txt", "1005"), zip_file("VERSION.TXT", "1003")});
+         },
+         false,
+         "",
+         false,
+         {}},
+        {"a doubled slash",
+         [] {
+             return build_zip({zip_file("sub/a.js", "1"), zip_file("sub//a.js", "2")});
+         },
+         false,
+         "",
+         false,
+         {}},
+        {"letters beyond ASCII in another case",
+         [] {
+             return build_zip({zip_file("caf\xc3\xa9.js", "1"), zip_file("CAF\xc3\x89.js", "2")});
+         },
+         false,
+         "",
+         false,
+         {}},
+        {"two names that are not UTF-8 and convert alike",
+         [] {
+             return build_zip({zip_file("a\xff.js", "1"), zip_file("a\xfe.js", "2")});
+         },
+         false,
+         "",
+         false,
+         {}},
+        {"a folder entry and a file of one name",
+         [] {
+             return build_zip({zip_folder("assets/"), zip_file("ASSETS", "2")});
+         },
+         false,
+         "",
+         false,
+         {}},
+        {"a file in the way of a folder in another case",
+         [] {
+             return build_zip({zip_file("Dist", "1"), zip_file("dist/index.html", "2")});
+         },
+         false,
+         "",
+         false,
+         {}},
+        {"the clash after the first entries",
+         [] {
+             return build_zip({zip_file("a.txt", "A"), zip_file("b.txt", "B"),
+                               zip_file("sub/c.txt", "C"), zip_file("SUB/C.TXT", "D")});
+         },
+         false,
+         "",
+         false,
+         {}},
+        {"folders named in two cases are one folder, not a clash",
+         [] {
+             return build_zip({zip_folder("img/"), zip_folder("IMG/"), zip_file("img/a.png", "A")});
+         },
          true,
-         {{"x", "file"}}},
+         "1/3 2/3 3/3 ",
+         true,
+         {{"img", "<dir>"}, {"img\\a.png", "A"}}},
     };
     // The same outcome whether a helper thread inflates ahead or, as when that thread cannot be
     // started, the calling thread does it all.
+    // Each archive also from a file, read in pieces as a downloaded update is.
     for (const ExtractThreads threads : {ExtractThreads::helper, ExtractThreads::callingOnly}) {
-        const char* mode = threads == ExtractThreads::helper ? " (helper thread)" : " (one thread)";
-        for (const ExtractCase& c : cases) {
-            TempFolder temp;
-            const std::wstring destination = temp / L"dest";
-            const std::string archive = c.build();
-            std::string calls;
-            const bool ok = extract_zip(
-                reinterpret_cast<const uint8_t*>(archive.data()), archive.size(), destination,
-                [&](uint64_t i, uint64_t n) {
-                    calls += std::to_string(i) + "/" + std::to_string(n) + " ";
-                },
-                threads);
-            EXPECT_EQ(ok, c.result) << c.what << mode;
-            EXPECT_EQ(calls, c.calls) << c.what << mode;
-            EXPECT_EQ(is_directory(destination), c.destination) << c.what << mode;
-            EXPECT_EQ(text_of(list_tree(destination)), text_of(c.tree)) << c.what << mode;
-            // Nothing lands beside the destination.
-            Tree whole;
-            if (c.destination) {
-                whole["dest"] = "<dir>";
+        for (const bool fromFile : {false, true}) {
+            const std::string mode =
+                std::string(threads == ExtractThreads::helper ? " (helper thread"
+                                                              : " (one thread") +
+                (fromFile ? ", from a file)" : ")");
+            for (const ExtractCase& c : cases) {
+                TempFolder temp;
+                TempFolder held;
+                const std::wstring destination = temp / L"dest";
+                const std::string archive = c.build();
+                const std::wstring archivePath = held / L"archive.zip";
+                ASSERT_TRUE(write_whole_file(archivePath, archive.data(), archive.size()));
+                ArchiveFile file;
+                ASSERT_TRUE(file.open(archivePath));
+                const MemoryBytes memory(reinterpret_cast<const uint8_t*>(archive.data()),
+                                         archive.size());
+                std::string calls;
+                const bool ok = extract_zip(
+                    fromFile ? static_cast<const ByteSource&>(file) : memory, destination,
+                    [&](uint64_t i, uint64_t n) {
+                        calls += std::to_string(i) + "/" + std::to_string(n) + " ";
+                    },
+                    threads);
+                file.close();
+                EXPECT_EQ(ok, c.result) << c.what << mode;
+                EXPECT_EQ(calls, c.calls) << c.what << mode;
+                EXPECT_EQ(is_directory(destination), c.destination) << c.what << mode;
+                EXPECT_EQ(text_of(list_tree(destination)), text_of(c.tree)) << c.what << mode;
+                // Nothing lands beside the destination.
+                Tree whole;
+                if (c.destination) {
+                    whole["dest"] = "<dir>";
+                }
+                for (const auto& [path, content] : c.tree) {
+                    whole["dest\\" + path] = content;
+                }
+                EXPECT_EQ(text_of(list_tree(temp.path())), text_of(whole)) << c.what << mode;
             }
-            for (const auto& [path, content] : c.tree) {
-                whole["dest\\" + path] = content;
-            }
-            EXPECT_EQ(text_of(list_tree(temp.path())), text_of(whole)) << c.what << mode;
         }
     }
 }
@@ -454,3 +566,33 @@ TEST(ExtractZip, LargeEntriesAndUtf8Names) {
 }
 
 } // namespace
+
+TEST(ArchiveFile, HoldsTheFileAgainstWritersAndDeleters) {
+    TempFolder temp;
+    const std::wstring path = temp / L"held.zip";
+    const std::string bytes = build_zip({zip_file("a.txt", "A")});
+    ASSERT_TRUE(write_whole_file(path, bytes.data(), bytes.size()));
+    ArchiveFile file;
+    ASSERT_TRUE(file.open(path));
+    EXPECT_EQ(file.size(), bytes.size());
+    // Another reader is welcome; a writer, a delete and a rename are refused while it is open.
+    std::string read;
+    EXPECT_TRUE(read_whole_file(path, read));
+    EXPECT_EQ(read, bytes);
+    const HANDLE writer =
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+    if (writer != INVALID_HANDLE_VALUE) {
+        CloseHandle(writer);
+    }
+    EXPECT_FALSE(DeleteFileW(path.c_str()));
+    EXPECT_FALSE(MoveFileExW(path.c_str(), (temp / L"moved.zip").c_str(), 0));
+    std::string scratch;
+    const uint8_t* at = nullptr;
+    EXPECT_FALSE(file.view(bytes.size() - 1, 2, scratch, at));
+    ASSERT_TRUE(file.view(0, 2, scratch, at));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(at), 2), "PK");
+    file.close();
+    EXPECT_TRUE(DeleteFileW(path.c_str()));
+}

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/piecewise_bytes.h"
 #include "support/zip_writer.h"
 #include "transport/zip_directory.h"
 
@@ -23,12 +24,23 @@ std::string repeated(size_t n) {
     return s;
 }
 
+// Bytes that deflate does not shrink, the same on every call.
+std::string noise(size_t n) {
+    std::string s(n, '\0');
+    uint32_t state = 12345;
+    for (char& c : s) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    return s;
+}
+
 // The walk as text: "count=N" and one "ordinal:name" per visit ("!" marks a rejected name),
 // then "ok" or "fail".
-std::string walk_text(const std::string& archive) {
+std::string walk_text(const ByteSource& archive) {
     std::string text;
     const bool ok = walk_zip_directory(
-        bytes_of(archive), archive.size(),
+        archive,
         [&](uint32_t count) {
             text += "count=" + std::to_string(count);
             return true;
@@ -40,6 +52,10 @@ std::string walk_text(const std::string& archive) {
             return ZipVisit::next;
         });
     return text + (ok ? " ok" : " fail");
+}
+
+std::string walk_text(const std::string& archive) {
+    return walk_text(MemoryBytes(bytes_of(archive), archive.size()));
 }
 
 using Build = std::function<std::string()>;
@@ -224,7 +240,9 @@ TEST(ZipDirectory, WalkTable) {
          "count=4 1:one.txt 2:copy0 3:copy1 4:copy2 ok"},
     };
     for (const WalkCase& c : cases) {
-        EXPECT_EQ(walk_text(c.build()), c.expected) << c.what;
+        const std::string z = c.build();
+        EXPECT_EQ(walk_text(z), c.expected) << c.what;
+        EXPECT_EQ(walk_text(PiecewiseBytes(z)), c.expected) << c.what << " (in pieces)";
     }
 }
 
@@ -285,6 +303,17 @@ TEST(ReadZipEntry, Table) {
     const ReadCase cases[] = {
         {"a deflated entry", [] { return build_zip({zip_file("version.txt", "1004\n")}); },
          "version.txt", "1004\n"},
+        {"a deflated entry whose data spans several read pieces",
+         [] { return build_zip({zip_file("big.bin", noise(3u << 20))}); }, "big.bin",
+         noise(3u << 20)},
+        {"a deflated entry cut short in its last piece",
+         [] {
+             const std::string whole = noise(3u << 20);
+             return build_zip({forced(zip_file("big.bin", whole), [&](ZipTestEntry& e) {
+                 e.uncompressedSize = static_cast<uint32_t>(whole.size() - 1);
+             })});
+         },
+         "big.bin", std::nullopt},
         {"a stored entry", [] { return build_zip({zip_file("version.txt", "1004", 0)}); },
          "version.txt", "1004"},
         {"stored as ./version.txt", [] { return build_zip({zip_file("./version.txt", "7")}); },
@@ -453,6 +482,12 @@ TEST(ReadZipEntry, Table) {
         EXPECT_EQ(ok, c.expected.has_value()) << c.what;
         if (ok && c.expected) {
             EXPECT_EQ(out, *c.expected) << c.what;
+        }
+        // The same answer when the archive is read in pieces, as from a file.
+        std::string pieced = "stale";
+        EXPECT_EQ(read_zip_entry(PiecewiseBytes(z), c.name, pieced), ok) << c.what;
+        if (ok) {
+            EXPECT_EQ(pieced, out) << c.what;
         }
     }
 }

@@ -6,11 +6,13 @@ version compared, and the one log line of each refusal.
 
 Usage: signature_test.py <signature_tool.exe>"""
 import base64
+import io
 import os
 import shutil
 import subprocess
 import sys
 import unittest
+import zipfile
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -226,6 +228,41 @@ class Fetch(unittest.TestCase):
             self.older))}, archive=self.older)
         self.assertEqual((result, log), (
             "refused", ["patch_worker: version mismatch name=1005.zip archive_version=1004"]))
+
+    def test_the_version_checked_is_the_one_installed(self):
+        # Signed archives offered as 1005 whose first version.txt says 1005, while the file that
+        # the install would leave in the client folder says otherwise, or clashes on Windows.
+        def plus(extra):
+            files = dict(client_files(1005))
+            files.update(extra)
+            return files
+        lifted = {"version.txt": b"1005\n"}
+        lifted.update({"dist/" + k: v for k, v in client_files(1003).items()})
+        cases = [
+            ("a second VERSION.TXT", plus({"VERSION.TXT": b"1003\n"}), "-1"),
+            ("./version.txt", plus({"./version.txt": b"1003\n"}), "-1"),
+            ("\\version.txt", plus({"\\version.txt": b"1003\n"}), "-1"),
+            ("a Version.txt folder", plus({"Version.txt/x.js": b"x"}), "-1"),
+            ("a dist copy lifted over the top", lifted, "1003"),
+        ]
+        for what, files, version in cases:
+            with self.subTest(what):
+                archive = self.work / "clash" / "1005.zip"
+                archive.parent.mkdir(exist_ok=True)
+                # version.txt first, as the check used to read the first match.
+                ordered = ["version.txt"] + sorted(n for n in files if n != "version.txt")
+                buffer = io.BytesIO()
+                with zipfile.ZipFile(buffer, "w") as z:
+                    for name in ordered:
+                        info = zipfile.ZipInfo(name, (1980, 1, 1, 0, 0, 0))
+                        info.filename = name  # keep ./ and backslashes as written
+                        z.writestr(info, files[name], compress_type=zipfile.ZIP_DEFLATED)
+                archive.write_bytes(buffer.getvalue())
+                result, _, log, _ = self.check({"/win/1005.zip.sig": Route(body=self.signature(
+                    archive))}, archive=archive)
+                self.assertEqual((result, log), (
+                    "refused",
+                    ["patch_worker: version mismatch name=1005.zip archive_version=" + version]))
 
     def test_cancel_during_the_fetch_ends_quietly(self):
         slow = Route(body=self.signature(self.archive), delay=1.5)

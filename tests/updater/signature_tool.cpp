@@ -20,6 +20,7 @@
 #include "app/app_state.h"
 #include "app/file_util.h"
 #include "app/text_convert.h"
+#include "transport/archive_file.h"
 #include "updater/ecdsa_verify.h"
 #include "updater/patch_signature.h"
 #include "tests/support/console_out.h"
@@ -68,7 +69,11 @@ int fetch_and_check(int argc, wchar_t** argv) {
         return 2;
     }
     const std::string keys = file_text(wide_to_utf8(argv[2]));
-    const std::string archive = file_text(wide_to_utf8(argv[3]));
+    // As the updater reads a downloaded archive: from its file, in pieces.
+    ArchiveFile archive;
+    if (!archive.open(argv[3])) {
+        return 3;
+    }
     winpatch::PatchEntry entry;
     entry.url = wide_to_utf8(argv[4]);
     entry.version = static_cast<int32_t>(std::wcstol(argv[5], nullptr, 10));

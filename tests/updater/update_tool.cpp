@@ -1,21 +1,24 @@
 // Runs the embedded client sync and run_auto_patch once in a process of its own, for the update
 // and crash tests driven from tests/updater/*.py.
 //   update_tool.exe <dataRoot> [--embedded <zip>] [--cancel-at N] [--kill-at N] [--cancel-on S]
-//                   [--kill-when appears:<path>|gone:<path>]
+//                   [--kill-when appears:<path>|gone:<path>] [--log <launcher.log>]
 // Prints one "record" line per progress record that reached the sink, then "result updated|noop",
 // "config <host> <realm> <patch_url>" (tab-separated, UTF-8) and "tail_ms <n>", the milliseconds
-// from the last call of the sink (dropped records included) to the return of run_auto_patch. --cancel-at sets the cancel
+// from the last call of the sink (dropped records included) to the return of run_auto_patch, and
+// "peak_ws <bytes>", the process's peak working set. --cancel-at sets the cancel
 // flag while the Nth record is handled, and the sink drops later records as the worker's does;
 // --kill-at ends the process abruptly (exit code 99) on the Nth record; --cancel-on sets the flag
 // at the first record whose status starts with S; --kill-when ends the process abruptly (exit code
 // 99) as soon as a watching thread sees the path below dataRoot appear, or vanish after it was
 // seen, so that the kill lands inside the sync or the update wherever that happens.
 #include <windows.h>
+#include <psapi.h>
 
 #include <atomic>
 #include <cwchar>
 #include <string>
 
+#include "app/app_state.h"
 #include "app/file_util.h"
 #include "app/text_convert.h"
 #include "updater/auto_patch.h"
@@ -63,6 +66,8 @@ int wmain(int argc, wchar_t** argv) {
             cancelAt = _wtoi(argv[i + 1]);
         } else if (option == L"--cancel-on") {
             cancelOn = argv[i + 1];
+        } else if (option == L"--log") {
+            app_state().logPath = argv[i + 1];
         } else if (option == L"--kill-at") {
             killAt = _wtoi(argv[i + 1]);
         } else if (option == L"--kill-when") {
@@ -116,5 +121,9 @@ int wmain(int argc, wchar_t** argv) {
     out(std::string("result ") + (updated ? "updated" : "noop"));
     out("config\t" + config.server_host + "\t" + config.realm + "\t" + config.patch_url);
     out("tail_ms " + std::to_string(tail));
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+    out("peak_ws " + std::to_string(memory.PeakWorkingSetSize));
     return 0;
 }

@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Peak memory of a full-archive update of about 200 MB against the largest entry it holds:
+run_auto_patch in update_tool.exe under Wine against the harness's HTTPS patch server, in paired,
+interleaved rounds of two cases:
+
+  - full: the update downloads the archive, hashes it, reads its version and extracts it, all
+    from the file;
+  - floor (the peer): the same process doing the same update of a small client, which costs the
+    process, WinHTTP, TLS and zlib and nothing that grows with the archive.
+
+Each round installs the old client afresh and reads the tool's peak working set. Figures: the
+median and spread of each case's peak, and of the paired growth (full minus floor of the same
+round) against the largest entry. Goal: the growth's median within the largest entry + 8 MiB.
+
+Runs on a harness (display, prefixes, certificate authority) of its own below the build tree,
+torn down at the end.
+
+Usage: bench/full_update_memory_bench.py [--build build/win] [--rounds 7] [--mb 200]"""
+import argparse
+import random
+import statistics
+import subprocess
+import sys
+from pathlib import Path
+
+from bench_common import ROOT, spread, start_harness
+
+MIB = 1 << 20
+
+
+def big_client(uf, patch_url, total_mb):
+    """A client of about `total_mb` MiB: a 32 MiB deflated entry that deflate cannot shrink (the
+    largest), 4 MiB deflated ones and 8 MiB stored ones, and the small files of a client."""
+    files = uf.client_files(1005, server_json=uf.manifest(patch_url), extra_files=40)
+    noise = random.Random(1005)
+    files["assets/largest.data"] = noise.randbytes(32 * MIB)
+    left = total_mb - 32
+    for i in range(10):
+        files["assets/music%02d.ogg" % i] = noise.randbytes(4 * MIB)
+    left -= 40
+    for i in range(max(0, left // 8)):
+        files["assets/pack%02d.bin" % i] = noise.randbytes(8 * MIB)
+    return files
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--build", type=Path, default=ROOT / "build" / "win")
+    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--mb", type=int, default=200)
+    args = parser.parse_args()
+    build = args.build.resolve()
+    harness = start_harness(build, "full-memory-bench-harness")
+    sys.path.insert(0, str(ROOT / "tests" / "updater"))
+    import update_fixture as uf
+    tool = build / "tests" / "updater" / "update_tool.exe"
+    root = harness / "artifacts" / "full-memory"
+    served = root / "served"
+    (served / "win").mkdir(parents=True, exist_ok=True)
+    (served / "win" / "patches.txt").write_bytes(b"1005.zip\n")
+    peaks = {"full": [], "floor": []}
+    server = uf.PatchServer(served).start()
+    try:
+        patch_url = server.url("/win/patches.txt")
+        clients = {"full": big_client(uf, patch_url, args.mb),
+                   "floor": uf.client_files(1005, server_json=uf.manifest(patch_url),
+                                            extra_files=40)}
+        archives = {case: uf.zip_bytes(files) for case, files in clients.items()}
+        largest = max(len(v) for v in clients["full"].values())
+        old_files = uf.client_files(1003, server_json=uf.manifest(patch_url))
+        for round_number in range(args.rounds):
+            order = ["full", "floor"] if round_number % 2 == 0 else ["floor", "full"]
+            for case in order:
+                data = root / "data"
+                subprocess.run(["rm", "-rf", str(data)], check=True)
+                uf.install(data / "dist", old_files)
+                server.routes["/win/1005.zip"] = uf.Route(body=archives[case])
+                run = uf.run_tool(tool, data, timeout=600)
+                if run.result != "updated" or run.peak_ws is None:
+                    raise RuntimeError("round %d, %s: the update was not installed" %
+                                       (round_number, case))
+                peaks[case].append(run.peak_ws / MIB)
+            subprocess.run(["rm", "-rf", str(root / "data")], check=True)
+    finally:
+        server.stop()
+        subprocess.run([str(ROOT / "tests" / "harness" / "teardown.sh"), str(harness)])
+    growth = [full - floor for full, floor in zip(peaks["full"], peaks["floor"])]
+    goal = largest / MIB + 8
+    print("archive %.1f MiB, largest entry %.1f MiB, %d rounds" % (
+        len(archives["full"]) / MIB, largest / MIB, args.rounds))
+    print("peak working set, full:  " + spread(peaks["full"], "%.1f MiB"))
+    print("peak working set, floor: " + spread(peaks["floor"], "%.1f MiB"))
+    print("growth over the floor:   " + spread(growth, "%.1f MiB"))
+    verdict = statistics.median(growth) <= goal
+    print("goal (growth within the largest entry + 8 MiB = %.1f MiB): %s" % (
+        goal, "met" if verdict else "NOT met"))
+    return 0 if verdict else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
