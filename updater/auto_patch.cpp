@@ -8,6 +8,7 @@
 #include "transport/http_download.h"
 #include "transport/zip_extract.h"
 #include "updater/client_swap.h"
+#include "updater/delta_update.h"
 #include "updater/download_tries.h"
 #include "updater/patch_list.h"
 #include "updater/progress_callbacks.h"
@@ -78,6 +79,12 @@ void post(const ProgressSink& progress, const ProgressInfo& record) {
     }
 }
 
+void tell_download_failed(ProgressInfo& record, int32_t current, const ProgressSink& progress) {
+    mark_download_failed(record, current);
+    post(progress, record);
+    Sleep(failureNoticeMs);
+}
+
 } // namespace
 
 bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
@@ -104,6 +111,20 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
     record = download_announce_record(entry.version, utf8_to_wide(entry.file_name), current);
     post(progress, record);
 
+    switch (run_delta_update(entry, dataRoot, distDir, config, updatePublicKeys, cancelFlag,
+                             progress)) {
+    case DeltaVerdict::installed:
+        config = load_server_config(distDir);
+        return true;
+    case DeltaVerdict::stopped:
+        return false;
+    case DeltaVerdict::failed:
+        tell_download_failed(record, current, progress);
+        return false;
+    case DeltaVerdict::fullArchive:
+        break;
+    }
+
     const UpdatePaths paths{join_path(dataRoot, L"\\patch_download.zip"),
                             join_path(dataRoot, L"\\dist_staging"),
                             join_path(dataRoot, L"\\dist_old")};
@@ -113,9 +134,7 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
     }
     if (fetched != Tries::done) {
         delete_tree(paths.download);
-        mark_download_failed(record, current);
-        post(progress, record);
-        Sleep(failureNoticeMs);
+        tell_download_failed(record, current, progress);
         return false;
     }
     if (!stage_archive(entry, paths, config, progress, cancelFlag)) {
