@@ -11,6 +11,8 @@ namespace winpatch {
 namespace {
 
 constexpr DWORD hashPieceBytes = 1u << 20;
+constexpr int recordRenameTries = 10;
+constexpr DWORD recordRetryMs = 20;
 
 void collect(const std::wstring& folder, const std::string& prefix,
              const std::set<uint64_t>& sizes, std::vector<HeldFile>& held) {
@@ -98,9 +100,21 @@ bool keep_file(const std::wstring& from, const std::wstring& to) {
 bool write_delta_record(const std::wstring& path, const DeltaRecord& record) {
     const std::wstring temporary = path + L".tmp";
     const std::string text = format_delta_record(record);
-    return write_whole_file(temporary, text.data(), text.size()) &&
-           MoveFileExW(temporary.c_str(), path.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!write_whole_file(temporary, text.data(), text.size())) {
+        return false;
+    }
+    // The rename fails while another program has the old record open without delete sharing (a
+    // virus scanner looking at a file just written); such a look lasts milliseconds.
+    for (int attempt = 0; attempt < recordRenameTries; ++attempt) {
+        if (attempt > 0) {
+            Sleep(recordRetryMs);
+        }
+        if (MoveFileExW(temporary.c_str(), path.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool read_delta_record(const std::wstring& path, DeltaRecord& record) {

@@ -78,6 +78,7 @@ class ToolRun:
         self.config = None
         self.synced = None
         self.tail_ms = None
+        self.after_list_ms = None
         for line in completed.stdout.decode("utf-8", "replace").splitlines():
             if line.startswith("record\t"):
                 _, title, status, detail, percent, indeterminate = line.split("\t")
@@ -90,11 +91,15 @@ class ToolRun:
                 self.synced = int(line[len("synced "):])
             elif line.startswith("tail_ms "):
                 self.tail_ms = int(line[len("tail_ms "):])
+            elif line.startswith("after_list_ms "):
+                self.after_list_ms = int(line[len("after_list_ms "):])
 
 
 def run_tool(tool, data_root, embedded=None, cancel_at=0, kill_at=0, cancel_on=None,
-             kill_when=None, timeout=60):
+             kill_when=None, timeout=60, log=False):
     args = [winharness.windows_path(data_root)]
+    if log:
+        args += ["--log", "1"]
     if embedded:
         args += ["--embedded", winharness.windows_path(embedded)]
     if cancel_at:
