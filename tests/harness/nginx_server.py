@@ -8,10 +8,17 @@ back (what each request asked for and how many body bytes nginx sent).
 
 `rate` limits each answer to that many bytes per second (nginx's limit_rate). nginx runs in the
 foreground as one process (master_process off), so it needs no user switch and no system folder.
+Command use (the run command's static host; prints "PORT <n>" once listening, serves until
+SIGTERM or SIGINT):
+
+    nginx_server.py --pki DIR --root DIR --work DIR [--port N] [--rate BYTES_PER_SECOND]
+
 Only the standard library is used."""
+import argparse
 import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import time
@@ -58,19 +65,20 @@ def _free_port():
 
 
 class NginxServer:
-    def __init__(self, pki, root, work=None, rate=None):
+    def __init__(self, pki, root, work=None, rate=None, port=0):
         self.pki = Path(pki).resolve()
         self.root = Path(root).resolve()
         self.work = Path(work).resolve() if work else self.root.parent / (self.root.name + ".nginx")
         self.rate = rate
         self.port = None
+        self._fixed_port = port
         self._proc = None
 
     def start(self):
         shutil.rmtree(self.work, ignore_errors=True)
         self.work.mkdir(parents=True)
         for _ in range(5):
-            self.port = _free_port()
+            self.port = self._fixed_port or _free_port()
             rate = "limit_rate %d;" % self.rate if self.rate else ""
             (self.work / "nginx.conf").write_text(CONFIG.format(
                 work=self.work, port=self.port, pki=self.pki, root=self.root, rate=rate))
@@ -126,3 +134,24 @@ class NginxServer:
 
     def __exit__(self, *exc):
         self.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--pki", required=True)
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--rate", type=int)
+    args = parser.parse_args()
+    stop = []
+    signal.signal(signal.SIGTERM, lambda *_: stop.append(1))
+    signal.signal(signal.SIGINT, lambda *_: stop.append(1))
+    with NginxServer(args.pki, args.root, args.work, args.rate, args.port) as host:
+        print("PORT %d" % host.port, flush=True)
+        while not stop:
+            time.sleep(0.2)
+
+
+if __name__ == "__main__":
+    main()

@@ -20,6 +20,9 @@ from update_fixture import (PatchServer, Route, fresh_root, install, manifest, n
                             run_tool, tree)
 
 TOOL = None
+SIGNED_TOOL = None
+KEY = None
+SIGN = HERE.parents[1] / "tools" / "sign_patch.py"
 PUBLISH = HERE.parents[1] / "tools" / "publish_patch.py"
 KIB = 1024
 MIB = 1024 * 1024
@@ -67,11 +70,12 @@ class Delta(unittest.TestCase):
         self.served = self.root / "served"
         (self.served / "win").mkdir(parents=True)
 
-    def publish(self, files, version):
+    def publish(self, files, version, key=None):
         folder = self.root / ("client%d" % version)
         wh.write_tree(folder, files)
         subprocess.run([sys.executable, str(PUBLISH), str(folder), "--version", str(version),
-                        "--out", str(self.served / "win")], check=True)
+                        "--out", str(self.served / "win")] + (["--key", str(key)] if key else []),
+                       check=True)
         return (self.served / "win" / ("%d.zip.files" % version)).read_bytes()
 
     def nginx(self, rate=None):
@@ -79,18 +83,18 @@ class Delta(unittest.TestCase):
         self.addCleanup(host.stop)
         return host
 
-    def prepare(self, patch_url, changes):
+    def prepare(self, patch_url, changes, key=None):
         """Installs 1005 from its own published archive's files and publishes 1006 with the
         changes; returns (old files, new files, 1006's list)."""
         config = manifest(patch_url)
         old = client(config, 1005)
-        self.publish(old, 1005)
+        self.publish(old, 1005, key)
         install(self.dist, old)
         new = client(config, 1006, changes)
-        return old, new, self.publish(new, 1006)
+        return old, new, self.publish(new, 1006, key)
 
-    def run_update(self, **kwargs):
-        run = run_tool(TOOL, self.data, log=True, timeout=120, **kwargs)
+    def run_update(self, tool=None, **kwargs):
+        run = run_tool(tool or TOOL, self.data, log=True, timeout=120, **kwargs)
         log = wh.log_messages(self.data)
         (self.data / "launcher.log").unlink(missing_ok=True)
         return run, log
@@ -190,6 +194,67 @@ class Delta(unittest.TestCase):
                          [("", 200)])
 
 
+class Signed(unittest.TestCase):
+    """A build with signing keys: the list counts only when its own signature verifies."""
+
+    setUp = Delta.setUp
+    publish = Delta.publish
+    prepare = Delta.prepare
+    run_update = Delta.run_update
+    assert_installed = Delta.assert_installed
+    nginx = Delta.nginx
+
+    def test_table(self):
+        other_key = self.root / "other.pem"
+        subprocess.run([sys.executable, str(SIGN), "keygen", str(other_key)], check=True,
+                       capture_output=True)
+        win = self.served / "win"
+
+        def sign(key, name, out):
+            subprocess.run([sys.executable, str(SIGN), "sign", str(key), str(win / name), "--out",
+                            str(win / out)], check=True)
+
+        def old_list_as_new():
+            (win / "1006.zip.files").write_bytes((win / "1005.zip.files").read_bytes())
+            (win / "1006.zip.files.sig").write_bytes((win / "1005.zip.files.sig").read_bytes())
+
+        cases = [
+            # name, change to the published files, result, log after the first line
+            ("list-verifies", lambda: None, "updated", None),
+            ("list-signed-by-another-key", lambda: sign(other_key, "1006.zip.files",
+                                                        "1006.zip.files.sig"),
+             "updated", "patch_worker: full name=1006.zip reason=list-unsigned"),
+            ("list-unsigned-and-archive-signature-wrong",
+             lambda: ((win / "1006.zip.files.sig").unlink(), sign(other_key, "1006.zip",
+                                                                  "1006.zip.sig")),
+             "noop", "patch_worker: full name=1006.zip reason=list-unsigned"),
+            ("signed-old-list-under-the-new-name", old_list_as_new, "updated",
+             "patch_worker: full name=1006.zip reason=list-bad"),
+        ]
+        host = self.nginx()
+        for name, change, result, first_line in cases:
+            with self.subTest(name):
+                old, new, listing = self.prepare(host.url("/win/patches.txt"),
+                                                 {"assets/pack2.bin": noise(22, 500 * KIB)},
+                                                 key=KEY)
+                change()
+                host.clear_log()
+                run, log = self.run_update(tool=SIGNED_TOOL)
+                self.assertEqual(run.result, result)
+                if first_line is None:
+                    self.assertEqual(len(log), 1)
+                    self.assertTrue(log[0].startswith("patch_worker: delta name=1006.zip "
+                                                      "fetched=2/"), log)
+                    self.assertEqual(host.requests() and [r for r in host.requests()
+                                                          if r["path"] == "/win/1006.zip.sig"], [])
+                elif result == "updated":
+                    self.assertEqual(log, [first_line])
+                else:
+                    self.assertEqual(log, [first_line,
+                                           "patch_worker: signature wrong name=1006.zip"])
+                self.assert_installed(new if result == "updated" else old)
+
+
 class Faults(unittest.TestCase):
     """Hosts that answer ranges wrongly, served by the harness's own server."""
 
@@ -263,8 +328,8 @@ class Faults(unittest.TestCase):
 
 
 def main():
-    global TOOL
-    TOOL = Path(sys.argv[1])
+    global TOOL, SIGNED_TOOL, KEY
+    TOOL, SIGNED_TOOL, KEY = Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3])
     unittest.main(argv=[sys.argv[0], "-v"])
 
 
