@@ -106,6 +106,8 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
     }
     PatchEntry entry;
     if (!parse_patch_list(config.patch_url, list, entry) || entry.version <= current) {
+        // Entries staged for a version that is no longer offered serve no later start.
+        discard_delta_work(dataRoot);
         return false;
     }
     record = download_announce_record(entry.version, utf8_to_wide(entry.file_name), current);

@@ -235,4 +235,8 @@ DeltaVerdict run_delta_update(const PatchEntry& entry, const std::wstring& dataR
     return attempt.run(config, keySetting);
 }
 
+void discard_delta_work(const std::wstring& dataRoot) {
+    delete_tree(join_path(dataRoot, L"\\dist_delta"));
+}
+
 } // namespace winpatch

@@ -26,4 +26,8 @@ DeltaVerdict run_delta_update(const PatchEntry& entry, const std::wstring& dataR
                               std::string_view keySetting, const std::atomic<bool>* cancelFlag,
                               const ProgressSink& progress);
 
+// Removes what an interrupted differential update left in <dataRoot>\dist_delta, for when the
+// version it was fetching is no longer offered.
+void discard_delta_work(const std::wstring& dataRoot);
+
 } // namespace winpatch

@@ -181,6 +181,18 @@ class Delta(unittest.TestCase):
                                % (len(new), sum(at[n][1] for n in rest),
                                   (self.served / "win" / "1006.zip").stat().st_size)])
 
+    def test_work_of_a_version_no_longer_offered_is_cleared(self):
+        host = self.nginx(rate=50 * KIB)
+        changes = {"assets/pack0.bin": noise(50, 60 * KIB), "assets/pack5.bin": noise(55, 200 * KIB)}
+        old, _, _ = self.prepare(host.url("/win/patches.txt"), changes)
+        run, _ = self.run_update(kill_when="holds:dist_delta\\delta.record|done assets/pack0.bin")
+        self.assertEqual(run.returncode, 99)
+        self.assertIn("dist_delta", names(self.data))
+        (self.served / "win" / "patches.txt").write_text("1005.zip\n")
+        run, log = self.run_update()
+        self.assertEqual((run.result, log), ("noop", []))
+        self.assert_installed(old)
+
     def test_no_list_is_the_full_archive(self):
         host = self.nginx()
         old, new, _ = self.prepare(host.url("/win/patches.txt"), {"assets/pack1.bin": b"x"})
