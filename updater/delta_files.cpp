@@ -87,13 +87,14 @@ std::vector<HeldFile> hash_held_files(const std::wstring& folder, const std::set
     return held;
 }
 
-bool keep_file(const std::wstring& from, const std::wstring& to) {
+bool keep_file(const std::wstring& from, const std::wstring& to, bool rewritten) {
     const size_t slash = to.find_last_of(L'\\');
     if (slash != std::wstring::npos && !create_directories(to.substr(0, slash))) {
         return false;
     }
     DeleteFileW(to.c_str());
-    return CreateHardLinkW(to.c_str(), from.c_str(), nullptr) ||
+    // A write through one link of a file changes every link: the installed file with it.
+    return (!rewritten && CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) ||
            CopyFileW(from.c_str(), to.c_str(), FALSE);
 }
 

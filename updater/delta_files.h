@@ -22,8 +22,9 @@ bool hash_file(const std::wstring& path, uint64_t& size, Sha256Digest& digest);
 std::vector<HeldFile> hash_held_files(const std::wstring& folder, const std::set<uint64_t>& sizes);
 
 // Puts the file `from` at `to` (parents created, an older file there replaced): a hard link where
-// the volume allows it, so that an unchanged file costs neither a copy nor its space; else a copy.
-bool keep_file(const std::wstring& from, const std::wstring& to);
+// the volume allows it, so that an unchanged file costs neither a copy nor its space; else, and
+// always for a file that will be written to in its new place, a copy.
+bool keep_file(const std::wstring& from, const std::wstring& to, bool rewritten);
 
 // The record is written to a temporary file that is then renamed over the old one, so that a
 // process killed or a power cut at any moment leaves either the old record or the new one.

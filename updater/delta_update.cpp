@@ -204,9 +204,12 @@ DeltaVerdict DeltaAttempt::run(const ServerConfig& config, std::string_view keyS
         return fetched;
     }
     for (size_t e = 0; e < list_.entries.size(); ++e) {
+        // The completion below may rewrite the staged server.json (the patch address).
+        const std::string& name = list_.entries[e].name;
         if (plan.sources[e] == EntrySource::keep &&
             !keep_file(entry_path(distDir_, held[plan.keptFrom[e]].name),
-                       entry_path(paths_.client, list_.entries[e].name))) {
+                       entry_path(paths_.client, name),
+                       name == "server.json" || ends_with(name, "/server.json"))) {
             return full("entry-bad");
         }
     }
