@@ -290,6 +290,8 @@ class Faults(unittest.TestCase):
             ("range-ignored", dict(), None, "range-refused"),
             ("wrong-span", dict(ranges="wrong_offset"), None, "range-wrong"),
             ("replaced-between-ranges", "replace", None, "validator-changed"),
+            # A cache holding the new list beside another build of the archive.
+            ("replaced-before-the-ranges", "replace-first", None, "range-wrong"),
             ("entry-hash-wrong", dict(ranges="honour"), "hash", "entry-bad"),
             ("list-damaged", dict(ranges="honour"), "damage", "list-bad"),
             ("list-of-another-version", dict(ranges="honour"), "version", "list-bad"),
@@ -311,6 +313,14 @@ class Faults(unittest.TestCase):
                     other = dict(new, **{"assets/pack0.bin": noise(40, 700 * KIB)})
                     self.publish(other, 1006)
                     then["/win/1006.zip"] = Route(
+                        body=(self.served / "win" / "1006.zip").read_bytes(),
+                        headers={"ETag": '"two"'}, ranges="honour")
+                    (self.served / "win" / "1006.zip.files").write_bytes(listing)
+                    expected = other
+                elif options == "replace-first":
+                    other = dict(new, **{"assets/new.bin": noise(41, 50 * KIB)})
+                    self.publish(other, 1006)
+                    routes["/win/1006.zip"] = Route(
                         body=(self.served / "win" / "1006.zip").read_bytes(),
                         headers={"ETag": '"two"'}, ranges="honour")
                     (self.served / "win" / "1006.zip.files").write_bytes(listing)
