@@ -16,8 +16,8 @@ std::string strong_validator(std::string_view etag);
 struct RangeAsked {
     uint64_t first = 0;
     uint64_t last = 0;
-    uint64_t total = 0;         // the whole file's size, as the caller knows it
-    std::string validator;      // sent as If-Range; empty when the host gave none yet
+    uint64_t total = 0;    // the whole file's size, as the caller knows it
+    std::string validator; // sent as If-Range; empty when the host gave none yet
 };
 
 struct RangeReply {

@@ -13,7 +13,7 @@
 enum class RangeFetch { done, refused, wrongSpan, validatorChanged, failed, cancelled };
 
 class RangeFetcher {
-public:
+  public:
     // `url` is the file asked for in pieces; `total` its size as the caller knows it.
     RangeFetcher(const std::string& url, uint64_t total, int32_t connectTimeoutMs,
                  int32_t transferTimeoutMs);
@@ -28,7 +28,7 @@ public:
     RangeFetch fetch(uint64_t first, uint64_t last, std::string& body, const ProgressFn& onProgress,
                      const std::atomic<bool>* cancelFlag);
 
-private:
+  private:
     struct Connection;
     std::unique_ptr<Connection> connection_;
     std::string url_;

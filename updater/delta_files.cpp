@@ -14,8 +14,8 @@ constexpr DWORD hashPieceBytes = 1u << 20;
 constexpr int recordRenameTries = 10;
 constexpr DWORD recordRetryMs = 20;
 
-void collect(const std::wstring& folder, const std::string& prefix,
-             const std::set<uint64_t>& sizes, std::vector<HeldFile>& held) {
+void collect(const std::wstring& folder, const std::string& prefix, const std::set<uint64_t>& sizes,
+             std::vector<HeldFile>& held) {
     WIN32_FIND_DATAW found;
     ScopedFind find(FindFirstFileW(join_path(folder, L"\\*").c_str(), &found));
     if (!find) {
@@ -35,10 +35,10 @@ void collect(const std::wstring& folder, const std::string& prefix,
             collect(path, relative + "/", sizes, held);
             continue;
         }
-        const uint64_t size =
-            static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
+        const uint64_t size = static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
         HeldFile file;
-        if (sizes.count(size) != 0 && hash_file(path, file.size, file.sha256) && file.size == size) {
+        if (sizes.count(size) != 0 && hash_file(path, file.size, file.sha256) &&
+            file.size == size) {
             file.name = relative;
             held.push_back(std::move(file));
         }
@@ -58,8 +58,8 @@ std::wstring entry_path(const std::wstring& folder, const std::string& name) {
 }
 
 bool hash_file(const std::wstring& path, uint64_t& size, Sha256Digest& digest) {
-    ScopedFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    ScopedFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) {
         return false;
     }

@@ -31,8 +31,8 @@ struct DeltaPlan {
     std::vector<EntrySource> sources; // per list entry
     std::vector<size_t> keptFrom;     // per list entry: index into the held files (keep only)
     std::vector<FetchRange> ranges;
-    uint64_t fetchBytes = 0;   // the ranges' lengths together
-    uint64_t stagedBytes = 0;  // the whole staged client's size
+    uint64_t fetchBytes = 0;  // the ranges' lengths together
+    uint64_t stagedBytes = 0; // the whole staged client's size
     size_t fetchEntries = 0;
 };
 

@@ -39,18 +39,18 @@ struct DeltaPaths {
 };
 
 class DeltaAttempt {
-public:
+  public:
     DeltaAttempt(const PatchEntry& entry, const std::wstring& dataRoot, const std::wstring& distDir,
                  const std::atomic<bool>* cancelFlag, const ProgressSink& progress)
         : entry_(entry), distDir_(distDir), dataRoot_(dataRoot), cancelFlag_(cancelFlag),
-          progress_(progress),
-          paths_{join_path(dataRoot, L"\\dist_delta"), join_path(dataRoot, L"\\dist_delta\\client"),
-                 join_path(dataRoot, L"\\dist_delta\\delta.record"),
-                 join_path(dataRoot, L"\\dist_old")} {}
+          progress_(progress), paths_{join_path(dataRoot, L"\\dist_delta"),
+                                      join_path(dataRoot, L"\\dist_delta\\client"),
+                                      join_path(dataRoot, L"\\dist_delta\\delta.record"),
+                                      join_path(dataRoot, L"\\dist_old")} {}
 
     DeltaVerdict run(const ServerConfig& config, std::string_view keySetting);
 
-private:
+  private:
     DeltaVerdict full(const char* reason) {
         delete_tree(paths_.folder);
         log_line("patch_worker: full name=" + entry_.file_name + " reason=" + reason);
@@ -134,9 +134,9 @@ DeltaVerdict DeltaAttempt::fetch_ranges(const DeltaPlan& plan) {
         }
         for (const size_t e : range.entries) {
             const FileListEntry& entry = list_.entries[e];
-            const std::string_view span = std::string_view(body).substr(
-                static_cast<size_t>(entry.spanOffset - range.offset),
-                static_cast<size_t>(entry.spanLength));
+            const std::string_view span =
+                std::string_view(body).substr(static_cast<size_t>(entry.spanOffset - range.offset),
+                                              static_cast<size_t>(entry.spanLength));
             if (!unpack_span_entry(entry, span, content)) {
                 return full("entry-bad");
             }
@@ -192,8 +192,8 @@ DeltaVerdict DeltaAttempt::run(const ServerConfig& config, std::string_view keyS
     const uint64_t need = update_room_need(plan.fetchBytes, plan.stagedBytes);
     uint64_t free = 0;
     if (!has_room_for_update(dataRoot_, need, free)) {
-        log_line("patch_worker: disk full name=" + entry_.file_name + " need=" +
-                 decimal_u64(need) + " free=" + decimal_u64(free));
+        log_line("patch_worker: disk full name=" + entry_.file_name + " need=" + decimal_u64(need) +
+                 " free=" + decimal_u64(free));
         return DeltaVerdict::failed;
     }
     if (!create_directories(paths_.client) || !write_delta_record(paths_.record, record_)) {

@@ -14,12 +14,12 @@ using Sha256Digest = std::array<uint8_t, 32>;
 
 // A running SHA-256 over bytes given in any number of pieces.
 class Sha256 {
-public:
+  public:
     Sha256();
     void update(const uint8_t* bytes, size_t length);
     Sha256Digest finish();
 
-private:
+  private:
     void compress(const uint8_t* block);
 
     std::array<uint32_t, 8> state_;

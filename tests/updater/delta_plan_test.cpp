@@ -26,11 +26,12 @@ winpatch::HeldFile held(const char* name, const char* content) {
 TEST(DeltaPlan, KeepsWhatIsHeldUnderAnyNameAndMergesNeighbours) {
     winpatch::FileList list;
     list.archiveSize = 10000000;
-    list.entries = {entry("a.js", "new a", 0, 100), entry("b.js", "same b", 100, 100),
-                    entry("c.js", "moved c", 200, 100), entry("d.js", "new d", 100 + 16384, 100),
+    list.entries = {entry("a.js", "new a", 0, 100),       entry("b.js", "same b", 100, 100),
+                    entry("c.js", "moved c", 200, 100),   entry("d.js", "new d", 100 + 16384, 100),
                     entry("e.js", "new e", 5000000, 100), entry("f.js", "done f", 6000000, 100)};
-    const std::vector<winpatch::HeldFile> files = {held("old-c.js", "moved c"), held("a.js", "old a"),
-                                                   held("b.js", "same b"), held("x.js", "same b")};
+    const std::vector<winpatch::HeldFile> files = {held("old-c.js", "moved c"),
+                                                   held("a.js", "old a"), held("b.js", "same b"),
+                                                   held("x.js", "same b")};
     const winpatch::DeltaPlan plan =
         winpatch::plan_delta(list, files, {false, false, false, false, false, true});
     EXPECT_EQ(plan.sources, (std::vector<EntrySource>{EntrySource::fetch, EntrySource::keep,

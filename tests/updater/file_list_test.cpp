@@ -34,8 +34,8 @@ TEST(Sha256, KnownDigests) {
               "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(winpatch::sha256_hex(winpatch::sha256_of("abc")),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_EQ(winpatch::sha256_hex(winpatch::sha256_of(
-                  "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
+    EXPECT_EQ(winpatch::sha256_hex(
+                  winpatch::sha256_of("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
     // Pieces of every length give the digest of the whole.
     const std::string text(1000, 'x');
@@ -81,8 +81,10 @@ TEST(FileList, EveryFieldWrongOnce) {
         {"archive size letters", with("archive 1000", "archive 1e3")},
         {"archive size over 32 bits", with("archive 1000", "archive 4294967296")},
         {"archive hash short", with("archive 1000 " + hashA, "archive 1000 " + hashA.substr(1))},
-        {"archive hash upper case", with("archive 1000 " + hashA, "archive 1000 " + std::string(64, 'A'))},
-        {"archive hash not hex", with("archive 1000 " + hashA, "archive 1000 " + std::string(64, 'g'))},
+        {"archive hash upper case",
+         with("archive 1000 " + hashA, "archive 1000 " + std::string(64, 'A'))},
+        {"archive hash not hex",
+         with("archive 1000 " + hashA, "archive 1000 " + std::string(64, 'g'))},
         {"entry keyword", with("file " + hashB, "File " + hashB)},
         {"entry hash", with("file " + hashB, "file " + hashB.substr(2) + "zz")},
         {"entry size", with(" 10 0 40 a.js", " x 0 40 a.js")},
@@ -146,9 +148,9 @@ TEST(DeltaRecord, RoundTripAndDamage) {
 TEST(DeltaEntry, StoredAndDeflatedSpans) {
     // A local header for "a.txt", stored, followed by its five bytes.
     std::string header("PK\3\4", 4);
-    header += std::string(4, '\0');    // version, flags
-    header += std::string("\0\0", 2);  // method 0
-    header += std::string(16, '\0');   // time, date, CRC, sizes
+    header += std::string(4, '\0');   // version, flags
+    header += std::string("\0\0", 2); // method 0
+    header += std::string(16, '\0');  // time, date, CRC, sizes
     header += std::string("\5\0\0\0", 4);
     const std::string span = header + "a.txt" + "hello";
     winpatch::FileListEntry entry;

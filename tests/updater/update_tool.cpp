@@ -44,9 +44,8 @@ DWORD WINAPI watch_and_kill(LPVOID parameter) {
     const auto* watch = static_cast<const KillWatch*>(parameter);
     bool seen = false;
     for (;;) {
-        const bool present = watch->holds.empty()
-                                 ? GetFileAttributesW(watch->path.c_str()) != INVALID_FILE_ATTRIBUTES
-                                 : file_holds(watch->path, watch->holds);
+        const bool exists = GetFileAttributesW(watch->path.c_str()) != INVALID_FILE_ATTRIBUTES;
+        const bool present = watch->holds.empty() ? exists : file_holds(watch->path, watch->holds);
         if (watch->whenGone ? seen && !present : present) {
             TerminateProcess(GetCurrentProcess(), 99);
         }
