@@ -181,6 +181,25 @@ class Delta(unittest.TestCase):
                                % (len(new), sum(at[n][1] for n in rest),
                                   (self.served / "win" / "1006.zip").stat().st_size)])
 
+    def test_a_damaged_staged_entry_is_fetched_again(self):
+        host = self.nginx(rate=50 * KIB)
+        changes = {"assets/pack0.bin": noise(50, 60 * KIB), "assets/pack5.bin": noise(55, 200 * KIB)}
+        old, new, listing = self.prepare(host.url("/win/patches.txt"), changes)
+        run, _ = self.run_update(kill_when="holds:dist_delta\\delta.record|done assets/pack0.bin")
+        self.assertEqual(run.returncode, 99)
+        staged = self.data / "dist_delta" / "client" / "assets" / "pack0.bin"
+        damaged = bytearray(staged.read_bytes())
+        damaged[1000] ^= 1
+        staged.write_bytes(bytes(damaged))
+        host.clear_log()
+        run, log = self.run_update()
+        self.assertEqual(run.result, "updated")
+        self.assert_installed(new)
+        at = spans(listing)
+        self.assertIn("bytes=%d-%d" % (at["assets/pack0.bin"][0], sum(at["assets/pack0.bin"]) - 1),
+                      [r["range"] for r in self.archive_requests(host)])
+        self.assertTrue(log[0].startswith("patch_worker: delta name=1006.zip fetched=3/"), log)
+
     def test_work_of_a_version_no_longer_offered_is_cleared(self):
         host = self.nginx(rate=50 * KIB)
         changes = {"assets/pack0.bin": noise(50, 60 * KIB), "assets/pack5.bin": noise(55, 200 * KIB)}
