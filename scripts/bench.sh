@@ -41,6 +41,8 @@ echo "== download_bench (Wine, the downloader against curl)"
 python3 "$root/bench/download_bench.py" --build "$root/build/win" || status=1
 echo "== resume_bench (Wine, bytes sent for an update cut at 50 %)"
 python3 "$root/bench/resume_bench.py" --build "$root/build/win" || status=1
+echo "== delta_bench (Wine, a differential update against the full one, through nginx)"
+python3 "$root/bench/delta_bench.py" --build "$root/build/win" || status=1
 echo "== full_update_memory_bench (Wine, peak memory of a 200 MB full update)"
 python3 "$root/bench/full_update_memory_bench.py" --build "$root/build/win" || status=1
 if [ -x "${CHROMIUM_PATH:-/usr/bin/chromium}" ]; then

@@ -7,7 +7,7 @@ packages=(
     mingw-w64-x86-64-dev libz-mingw-w64-dev
     wine wine64 xvfb xauth x11-apps xdotool imagemagick
     cmake ninja-build clang llvm libclang-rt-14-dev zlib1g-dev googletest python3 openssl
-    libzip-dev chromium nodejs
+    libzip-dev chromium nodejs nginx
 )
 missing=()
 for p in "${packages[@]}"; do

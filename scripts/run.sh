@@ -80,7 +80,8 @@ X
 python3 "$root/tests/harness/https_server.py" --pki "$run/pki" --root "$run/server" \
     --routes "$run/routes.json" --port "$port" --log "$run/server.log" --until-signal \
     </dev/null >"$run/server.out" 2>&1 &
-pids+=($!)
+server_pid=$!
+pids+=($server_pid)
 for _ in $(seq 100); do grep -q PORT "$run/server.out" 2>/dev/null && break; sleep 0.1; done
 echo "patch server: https://localhost:$port/win/patches.txt offers $(basename "$patch"), signed ($(basename "$patch").sig)"
 echo "the launcher requires signed updates; its key: $public_key"
@@ -117,42 +118,80 @@ if [ "$mode" = scripted ]; then
     export VARNHOLT_STANDIN_SCENARIO=$run/scenario.txt
 fi
 
-echo "starting the launcher (with the stand-in browser runtime, $mode mode)"
-(cd "$run/app" && exec "${wine_command[@]}" VarnholtDesktop.exe "$@" </dev/null >"$run/wine.log" 2>&1) &
-launcher=$!
-pids+=($launcher)
-
 window_info() { "${wine_command[@]}" "$win/tests/window_tool.exe" info "$1" 2>/dev/null || true; }
-if [ -n "${headless:-}" ]; then
-    shot() { xwd -root -silent | convert xwd:- "$run/screenshots/$1.png"; }
-    for i in $(seq -w 1 200); do
-        if ! kill -0 "$launcher" 2>/dev/null; then break; fi
-        splash=$(window_info VarnholtSplashWindowClass)
-        main=$(window_info VarnholtDesktopWindowClass)
-        if [ -n "$splash" ]; then
-            shot "$i-splash"
-        elif [ "${main%% *}" = "1" ]; then
-            if [ "$mode" = browser ]; then
-                # Until the demo client's login screen is up (or 20 s).
-                for _ in $(seq 100); do
-                    grep -q "js: dom-state phase=login btnDisabled=false" "$data/launcher.log" \
-                        2>/dev/null && break
-                    sleep 0.2
-                done
-                sleep 1.5
+shot() { xwd -root -silent | convert xwd:- "$run/screenshots/$1.png"; }
+# Runs the launcher once (its splash, then the game window; headless: screenshots named after the
+# phase, and the game window closed once shown) and prints its exit code.
+show_launcher() { # phase, then launcher arguments
+    local phase=$1
+    shift
+    echo "starting the launcher (with the stand-in browser runtime, $mode mode)"
+    (cd "$run/app" && exec "${wine_command[@]}" VarnholtDesktop.exe "$@" </dev/null >"$run/wine-$phase.log" 2>&1) &
+    launcher=$!
+    pids+=($launcher)
+    if [ -n "${headless:-}" ]; then
+        for i in $(seq -w 1 200); do
+            if ! kill -0 "$launcher" 2>/dev/null; then break; fi
+            splash=$(window_info VarnholtSplashWindowClass)
+            main=$(window_info VarnholtDesktopWindowClass)
+            if [ -n "$splash" ]; then
+                shot "$phase-$i-splash"
+            elif [ "${main%% *}" = "1" ]; then
+                if [ "$mode" = browser ]; then
+                    # Until the demo client's login screen is up (or 20 s).
+                    for _ in $(seq 100); do
+                        grep -q "js: dom-state phase=login btnDisabled=false" "$data/launcher.log" \
+                            2>/dev/null && break
+                        sleep 0.2
+                    done
+                    sleep 1.5
+                fi
+                sleep 1
+                shot "$phase-$i-main-window"
+                echo "game window shown; closing it"
+                "${wine_command[@]}" "$win/tests/window_tool.exe" close VarnholtDesktopWindowClass >/dev/null 2>&1 || true
+                break
             fi
-            sleep 1
-            shot "$i-main-window"
-            echo "game window shown; closing it"
-            "${wine_command[@]}" "$win/tests/window_tool.exe" close VarnholtDesktopWindowClass >/dev/null 2>&1 || true
-            break
-        fi
-        sleep 0.4
-    done
-fi
-wait "$launcher" && code=0 || code=$?
-echo "launcher exited with code $code"
+            sleep 0.4
+        done
+    fi
+    wait "$launcher" && code=0 || code=$?
+    echo "launcher exited with code $code"
+}
+
+show_launcher 1-full "$@"
 echo "patch server answered: $(python3 -c 'import json,sys; print(" ".join(r["path"] for r in map(json.loads, open(sys.argv[1])) if "headers" in r))' "$run/server.log" 2>/dev/null)"
+echo "--- launcher.log ---"
+cat "$data/launcher.log" 2>/dev/null || echo "(no log)"
+echo "--------------------"
+[ "$code" = 0 ] || exit "$code"
+
+# The second patch: the installed client with one file changed, published with its file list
+# (tools/publish_patch.py, signed with the run's key) and served by Debian's nginx as a real
+# static host on the same port, so the launcher's next start fetches only the changed entries.
+next=$(( $(basename "$patch" .zip) + 1 ))
+rm -rf "$run/client$next"
+cp -r "$data/dist" "$run/client$next"
+rm -f "$run/client$next/version.txt" "$run/client$next/.bundled_stamp"
+printf '\n/* patch %s: one changed file */\n' "$next" >>"$run/client$next/varnholt.css"
+python3 "$root/tools/publish_patch.py" "$run/client$next" --version "$next" --out "$run/server/win" \
+    --key "$signing/key.pem"
+kill "$server_pid" 2>/dev/null || true
+wait "$server_pid" 2>/dev/null || true
+python3 "$root/tests/harness/nginx_server.py" --pki "$run/pki" --root "$run/server" \
+    --work "$run/nginx" --port "$port" </dev/null >"$run/nginx.out" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do grep -q PORT "$run/nginx.out" 2>/dev/null && break; sleep 0.1; done
+echo "nginx: https://localhost:$port/win/patches.txt offers $next.zip with its file list $next.zip.files (both signed)"
+show_launcher 2-delta "$@"
+echo "nginx answered: $(python3 -c '
+import json, sys
+for r in map(json.loads, open(sys.argv[1])):
+    print("  %s %s %s sent=%d" % (r["request"].split("?")[0], r["range"] or "-", r["status"], r["sent"]))
+' "$run/nginx/access.log" 2>/dev/null)"
+echo "archive $next.zip: $(stat -c %s "$run/server/win/$next.zip") bytes"
+echo "the differential update's log line:"
+grep -E "patch_worker: (delta|full) " "$data/launcher.log" || echo "(none)"
 echo "--- launcher.log ---"
 cat "$data/launcher.log" 2>/dev/null || echo "(no log)"
 echo "--------------------"

@@ -13,6 +13,7 @@
 #include "transport/zip_extract.h"
 #include "updater/client_swap.h"
 #include "updater/disk_room.h"
+#include "updater/delta_update.h"
 #include "updater/download_tries.h"
 #include "updater/patch_list.h"
 #include "updater/progress_callbacks.h"
@@ -140,10 +141,26 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
     }
     PatchEntry entry;
     if (!parse_patch_list(config.patch_url, list, entry) || entry.version <= current) {
+        // Entries staged for a version that is no longer offered serve no later start.
+        discard_delta_work(dataRoot);
         return false;
     }
     record = download_announce_record(entry.version, utf8_to_wide(entry.file_name), current);
     post(progress, record);
+
+    switch (run_delta_update(entry, dataRoot, distDir, config, updatePublicKeys, cancelFlag,
+                             progress)) {
+    case DeltaVerdict::installed:
+        config = load_server_config(distDir);
+        return true;
+    case DeltaVerdict::stopped:
+        return false;
+    case DeltaVerdict::failed:
+        show_download_failure(progress, record, current);
+        return false;
+    case DeltaVerdict::fullArchive:
+        break;
+    }
 
     const UpdatePaths paths{dataRoot, distDir, join_path(dataRoot, L"\\patch_download.zip"),
                             join_path(dataRoot, L"\\dist_staging"),

@@ -88,4 +88,28 @@ bool signed_update_accepted(const PatchEntry& entry, std::string_view keySetting
     return true;
 }
 
+SignatureCheck check_signature_file(const std::string& signatureUrl, std::string_view keySetting,
+                                    std::string_view bytes, const std::atomic<bool>* cancelFlag) {
+    std::string text;
+    switch (fetch_signature(signatureUrl, cancelFlag, text)) {
+    case SignatureFetch::cancelled:
+        return SignatureCheck::cancelled;
+    case SignatureFetch::missing:
+        return SignatureCheck::missing;
+    case SignatureFetch::oversized:
+        return SignatureCheck::malformed;
+    case SignatureFetch::done:
+        break;
+    }
+    PatchSignature signature{};
+    if (!decode_patch_signature(text, signature)) {
+        return SignatureCheck::malformed;
+    }
+    if (!ecdsa_p256_verify(parse_update_keys(keySetting), signature,
+                           reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
+        return SignatureCheck::wrong;
+    }
+    return SignatureCheck::verified;
+}
+
 } // namespace winpatch

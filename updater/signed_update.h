@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 #include <string_view>
 
 #include "transport/byte_source.h"
@@ -15,5 +16,10 @@ namespace winpatch {
 // false after one log line naming the check that failed; a cancel ends it quietly.
 bool signed_update_accepted(const PatchEntry& entry, std::string_view keySetting,
                             const ByteSource& archive, const std::atomic<bool>* cancelFlag);
+
+// What the signature file at `signatureUrl` says of `bytes` (fetched as the archive's is).
+enum class SignatureCheck { verified, missing, malformed, wrong, cancelled };
+SignatureCheck check_signature_file(const std::string& signatureUrl, std::string_view keySetting,
+                                    std::string_view bytes, const std::atomic<bool>* cancelFlag);
 
 } // namespace winpatch

@@ -78,7 +78,7 @@ class Guards:
         cases = [
             # what, installed client, patch list, archives served, expected log
             ("update", self.embedded_install, "1004.zip\n", [self.v1004],
-             road.expected_log(1003, 1, "noop", 1003)),
+             road.expected_log(1003, 1, "noop", 1003, offered=1004)),
             ("sync", rf.archive_files(old_client), "1002.zip\n", [],
              road.expected_log(1002, 0, "noop", 1002, "Ostmark")),
         ]
@@ -129,7 +129,7 @@ class Guards:
         create_env = "webview2: CreateEnv browserFolder=<system>"
         self.assertEqual(log.count(create_env), 1)
         self.assertEqual([m for m in log if m != create_env],
-                         road.expected_log(1003, 1, "noop", 1003)[:3])
+                         road.expected_log(1003, 1, "noop", 1003, offered=1004)[:4])
         lines = run.transcript_lines()
         self.assertTrue(any(l.startswith("CreateCoreWebView2EnvironmentWithOptions ")
                             for l in lines), "\n".join(lines))

@@ -71,14 +71,22 @@ def scenario():
 
 
 def expected_log(synced, stamp, result, version, realm="Varnholt", low_spec=0, fullscreen=0,
-                 devtools=0):
-    """Every line of a run that reaches the game view and plays the scenario."""
+                 devtools=0, offered=None):
+    """Every line of a run that reaches the game view and plays the scenario. `offered`: the
+    version of a newer archive the patch list offered (by default the one installed, after an
+    update), whose way of updating is logged."""
+    if offered is None and result == "updated":
+        offered = version
     o = origin()
     return [
         "startup: dataRoot=%s\\VarnholtDesktop lowSpec=%d muted=0 fullscreen=%d devtools=%d"
         % (wh.windows_local_appdata(), low_spec, fullscreen, devtools),
         "patch_worker: embedded zip bytes=%d" % ARGS.embedded.stat().st_size,
         "patch_worker: after sync version=%d index=1 stamp=%d" % (synced, stamp),
+    ] + ([
+        # The road's patch server publishes no file lists: the whole archive, and its line.
+        "patch_worker: full name=%d.zip reason=no-list" % offered,
+    ] if offered else []) + [
         "patch_worker: auto_patch=%s version=%d host=localhost:%d realm=%s"
         % (result, version, ARGS.port, realm),
         CREATE_ENV,
@@ -404,8 +412,8 @@ class Road(Guards, unittest.TestCase):
         broken = broken[:len(broken) // 2]
         cases = {
             "server down": None,
-            "broken archive": ("1006.zip\n", {"/win/1006.zip": Route(body=broken)}),
-            "nothing newer": ("1002.zip\n1004.zip\n", {}),
+            "broken archive": ("1006.zip\n", {"/win/1006.zip": Route(body=broken)}, 1006),
+            "nothing newer": ("1002.zip\n1004.zip\n", {}, None),
         }
         installed = rf.archive_files(self.v1004)
         for what, served in cases.items():
@@ -416,7 +424,8 @@ class Road(Guards, unittest.TestCase):
                 shutil.rmtree(self.data, ignore_errors=True)
                 self.install(self.v1004)
                 run = self.launch(what=what.replace(" ", "-"))
-                self.play_and_close(run, expected_log(1004, 0, "noop", 1004, "Nordmark"))
+                self.play_and_close(run, expected_log(1004, 0, "noop", 1004, "Nordmark",
+                                                      offered=served and served[2]))
                 self.assert_data(installed)
                 self.check_served(run, realm="Nordmark")
                 self.check_transcript(run)
@@ -554,7 +563,8 @@ class Road(Guards, unittest.TestCase):
         took = time.monotonic() - closed
         print("\nexit %.2f s after the splash was closed" % took, flush=True)
         self.assertLess(took, 10)
-        self.assertEqual(env_line_in_place(run.log()), expected_log(1003, 1, "noop", 1003)[:5])
+        self.assertEqual(env_line_in_place(run.log()), expected_log(1003, 1, "noop", 1003,
+                                                                         offered=1004)[:6])
         # The environment was had while the worker ran; no controller was asked for, and the
         # environment was let go on the way out.
         lines = run.transcript_lines()
@@ -704,7 +714,7 @@ class Road(Guards, unittest.TestCase):
                 self.assertEqual(dialog["owner_class"], SPLASH_CLASS)
                 # The dialog came once the worker had ended: the update is in and logged.
                 self.assertEqual([m for m in log if not m.startswith("webview2:")],
-                                 expected_log(1003, 1, "updated", 1004, "Nordmark")[:4])
+                                 expected_log(1003, 1, "updated", 1004, "Nordmark")[:5])
                 self.assertEqual([m for m in log if m.startswith("webview2:")], browser_log)
                 self.assertEqual(run.wait(30), 1)
                 self.assertEqual(run.log(), log)
@@ -835,8 +845,8 @@ class Road(Guards, unittest.TestCase):
                     self.assertEqual((self.data / "dist" / "version.txt").read_bytes(), b"1006\n")
                     self.check_served(run, realm="Westmark")
                 else:
-                    expected = expected_log(1003, 1, "noop", 1003)
-                    expected.insert(3, "patch_worker: " + refusal)
+                    expected = expected_log(1003, 1, "noop", 1003, offered=1006)
+                    expected.insert(4, "patch_worker: " + refusal)
                     self.play_and_close(run, expected)
                     self.assert_data(self.embedded_install)
                     self.check_served(run)

@@ -13,7 +13,8 @@ Library use:
 Each route answers GET for one path (the query string is not part of the match) with a status,
 a body, extra headers, and optionally: no Content-Length, a connection closed after some bytes,
 a throttled body (bytes per second), a body that falls silent part-way, a delay before the
-answer, a pause between the headers and the body that shows whether the client hung up first, or answers to range requests ("ranges": "honour" answers "Range: bytes=N-" with a 206
+answer, a pause between the headers and the body that shows whether the client hung up first, or
+answers to range requests ("ranges": "honour" answers "Range: bytes=N-" or "bytes=N-M" with a 206
 when If-Range is absent or matches the route's ETag or Last-Modified header and with the whole
 body otherwise, "unconditional" with a 206 whatever If-Range says, "wrong_offset" with a 206
 that starts at N/2). Every request's entry
@@ -79,17 +80,24 @@ class Route:
 
 
 def _range_start(value):
-    """N of "bytes=N-", else None (other range forms are answered whole)."""
-    if not value or not value.startswith("bytes=") or not value.endswith("-"):
+    """(N, M) of "bytes=N-M", (N, None) of "bytes=N-", else None (other range forms, several
+    ranges among them, are answered whole)."""
+    if not value or not value.startswith("bytes="):
         return None
-    digits = value[len("bytes="):-1]
-    return int(digits) if digits.isdigit() else None
+    first, dash, last = value[len("bytes="):].partition("-")
+    if not dash or not first.isdigit() or (last and not last.isdigit()):
+        return None
+    return int(first), int(last) if last else None
 
 
 def _ranged(route, body, headers):
     """(status, body, extra headers) of the answer to a range request on `route`."""
-    start = _range_start(headers.get("Range"))
-    if route.ranges is None or route.status != 200 or start is None or start >= len(body):
+    asked = _range_start(headers.get("Range"))
+    if route.ranges is None or route.status != 200 or asked is None or asked[0] >= len(body):
+        return route.status, body, {}
+    start, last = asked
+    last = len(body) - 1 if last is None else min(last, len(body) - 1)
+    if last < start:
         return route.status, body, {}
     validator = headers.get("If-Range")
     current = [route.headers.get(k) for k in ("ETag", "Last-Modified") if k in route.headers]
@@ -97,8 +105,8 @@ def _ranged(route, body, headers):
         return route.status, body, {}
     if route.ranges == "wrong_offset":
         start //= 2
-    return 206, body[start:], {"Content-Range": "bytes %d-%d/%d" % (start, len(body) - 1,
-                                                                    len(body))}
+    return 206, body[start:last + 1], {"Content-Range": "bytes %d-%d/%d" % (start, last,
+                                                                            len(body))}
 
 
 class _Handler(BaseHTTPRequestHandler):

@@ -97,7 +97,8 @@ class Server(unittest.TestCase):
              "bytes 4000-9999/10000", body[4000:]),
             ("/honour", {"Range": "bytes=4000-"}, 206, "bytes 4000-9999/10000", body[4000:]),
             ("/honour", {"Range": "bytes=4000-", "If-Range": '"b2"'}, 200, None, body),
-            ("/honour", {"Range": "bytes=0-99"}, 200, None, body),
+            ("/honour", {"Range": "bytes=0-99"}, 206, "bytes 0-99/10000", body[:100]),
+            ("/honour", {"Range": "bytes=0-9,20-29"}, 200, None, body),
             ("/honour", {"Range": "bytes=10000-"}, 200, None, body),
             ("/dated", {"Range": "bytes=1-", "If-Range": "Mon, 01 Jan 2024 00:00:00 GMT"}, 206,
              "bytes 1-9999/10000", body[1:]),
@@ -115,7 +116,7 @@ class Server(unittest.TestCase):
                     self.assertEqual(server.sent(path) - sum(seen.get(path, [])), len(expected))
                     seen.setdefault(path, []).append(len(expected))
                     self.assertEqual(server.requests[-1]["status"], status)
-            self.assertEqual(server.sent("/honour"), 6000 + 6000 + 3 * 10000)
+            self.assertEqual(server.sent("/honour"), 6000 + 6000 + 100 + 3 * 10000)
 
     def test_connect_proxy_tunnels_to_loopback_only(self):
         with HttpsServer(PKI, routes={"/p": Route(body=b"tunnelled")}) as server, \

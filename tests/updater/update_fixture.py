@@ -79,6 +79,7 @@ class ToolRun:
         self.synced = None
         self.tail_ms = None
         self.peak_ws = None
+        self.after_list_ms = None
         for line in completed.stdout.decode("utf-8", "replace").splitlines():
             if line.startswith("record\t"):
                 _, title, status, detail, percent, indeterminate = line.split("\t")
@@ -93,13 +94,17 @@ class ToolRun:
                 self.tail_ms = int(line[len("tail_ms "):])
             elif line.startswith("peak_ws "):
                 self.peak_ws = int(line[len("peak_ws "):])
+            elif line.startswith("after_list_ms "):
+                self.after_list_ms = int(line[len("after_list_ms "):])
 
 
 def run_tool(tool, data_root, embedded=None, cancel_at=0, kill_at=0, cancel_on=None,
              kill_when=None, timeout=60, log=None):
+    """`log`: a path for the launcher log, or True for launcher.log in the data folder."""
     args = [winharness.windows_path(data_root)]
     if log:
-        args += ["--log", winharness.windows_path(log)]
+        path = Path(data_root) / "launcher.log" if log is True else log
+        args += ["--log", winharness.windows_path(path)]
     if embedded:
         args += ["--embedded", winharness.windows_path(embedded)]
     if cancel_at:

@@ -1,7 +1,8 @@
 // Runs the embedded client sync and run_auto_patch once in a process of its own, for the update
 // and crash tests driven from tests/updater/*.py.
 //   update_tool.exe <dataRoot> [--embedded <zip>] [--cancel-at N] [--kill-at N] [--cancel-on S]
-//                   [--kill-when appears:<path>|gone:<path>] [--log <launcher.log>]
+//                   [--kill-when appears:<path>|gone:<path>|holds:<path>|<text>]
+//                   [--log <launcher.log>]
 // Prints one "record" line per progress record that reached the sink, then "result updated|noop",
 // "config <host> <realm> <patch_url>" (tab-separated, UTF-8) and "tail_ms <n>", the milliseconds
 // from the last call of the sink (dropped records included) to the return of run_auto_patch, and
@@ -10,7 +11,10 @@
 // --kill-at ends the process abruptly (exit code 99) on the Nth record; --cancel-on sets the flag
 // at the first record whose status starts with S; --kill-when ends the process abruptly (exit code
 // 99) as soon as a watching thread sees the path below dataRoot appear, or vanish after it was
-// seen, so that the kill lands inside the sync or the update wherever that happens.
+// seen, so that the kill lands inside the sync or the update wherever that happens. --log writes
+// the launcher log to the given file. "after_list_ms <n>" follows "tail_ms": the
+// milliseconds from the record announcing the download (posted once the patch list has been
+// read) to the return of run_auto_patch, or -1 without one.
 #include <windows.h>
 #include <psapi.h>
 
@@ -31,18 +35,26 @@ namespace {
 struct KillWatch {
     std::wstring path;
     bool whenGone = false;
+    std::string holds; // with "holds:<path>|<text>": the text the file must hold
 };
+
+bool file_holds(const std::wstring& path, const std::string& text) {
+    std::string bytes;
+    return read_whole_file(path, bytes) && bytes.find(text) != std::string::npos;
+}
 
 DWORD WINAPI watch_and_kill(LPVOID parameter) {
     const auto* watch = static_cast<const KillWatch*>(parameter);
     bool seen = false;
     for (;;) {
-        const bool present = GetFileAttributesW(watch->path.c_str()) != INVALID_FILE_ATTRIBUTES;
+        const bool exists = GetFileAttributesW(watch->path.c_str()) != INVALID_FILE_ATTRIBUTES;
+        const bool present = watch->holds.empty() ? exists : file_holds(watch->path, watch->holds);
         if (watch->whenGone ? seen && !present : present) {
             TerminateProcess(GetCurrentProcess(), 99);
         }
         seen = seen || present;
-        Sleep(1);
+        // Reading a file keeps it open: a slower look leaves its writer room to replace it.
+        Sleep(watch->holds.empty() ? 1 : 10);
     }
 }
 
@@ -77,7 +89,16 @@ int wmain(int argc, wchar_t** argv) {
                 return 2;
             }
             killWatch.whenGone = when.substr(0, colon) == L"gone";
-            killWatch.path = join_path(dataRoot, L"\\" + when.substr(colon + 1));
+            std::wstring path = when.substr(colon + 1);
+            if (when.substr(0, colon) == L"holds") {
+                const size_t bar = path.find(L'|');
+                if (bar == std::wstring::npos) {
+                    return 2;
+                }
+                killWatch.holds = wide_to_utf8(path.substr(bar + 1));
+                path = path.substr(0, bar);
+            }
+            killWatch.path = join_path(dataRoot, L"\\" + path);
         } else {
             return 2;
         }
@@ -99,8 +120,12 @@ int wmain(int argc, wchar_t** argv) {
     std::atomic<bool> cancel{false};
     int seen = 0;
     ULONGLONG lastCall = GetTickCount64();
+    ULONGLONG announced = 0;
     const winpatch::ProgressSink sink = [&](const winpatch::ProgressInfo& r) {
         lastCall = GetTickCount64();
+        if (announced == 0 && r.status.rfind(L"Downloading ", 0) == 0) {
+            announced = lastCall;
+        }
         if (cancel.load()) {
             return;
         }
@@ -125,5 +150,7 @@ int wmain(int argc, wchar_t** argv) {
     memory.cb = sizeof memory;
     GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
     out("peak_ws " + std::to_string(memory.PeakWorkingSetSize));
+    out("after_list_ms " +
+        (announced == 0 ? std::string("-1") : std::to_string(GetTickCount64() - announced)));
     return 0;
 }

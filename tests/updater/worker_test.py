@@ -74,6 +74,7 @@ class Worker(unittest.TestCase):
         out, log = run_worker(self.root, LAUNCHER)
         self.assertEqual(log[1:], [
             "patch_worker: after sync version=1003 index=1 stamp=1",
+            "patch_worker: full name=1005.zip reason=no-list",
             "patch_worker: auto_patch=updated version=1005 host=new.test realm=South"])
         self.assertEqual((out["done"], out["host"], out["realm"]), ("1", "new.test", "South"))
         self.assertEqual(out["status"], "Applying update...")

@@ -1,0 +1,378 @@
+"""Differential updates: run_auto_patch in update_tool.exe under Wine, against Debian's nginx as a
+real static host (the harness's certificate) and, where a fault must be injected, the harness's
+own HTTPS server. Patches are made with tools/publish_patch.py. Each case checks the launcher's
+log line, the requests the host saw (nginx's access log: what was asked for and the body bytes
+it sent) and what is left on disk.
+
+Usage: delta_test.py <update_tool.exe>"""
+import random
+import subprocess
+import sys
+import unittest
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "harness"))
+
+import winharness as wh  # noqa: E402
+from nginx_server import NginxServer  # noqa: E402
+from update_fixture import (PatchServer, Route, fresh_root, install, manifest, names, pki_dir,  # noqa: E402
+                            run_tool, tree)
+
+TOOL = None
+SIGNED_TOOL = None
+KEY = None
+SIGN = HERE.parents[1] / "tools" / "sign_patch.py"
+PUBLISH = HERE.parents[1] / "tools" / "publish_patch.py"
+KIB = 1024
+MIB = 1024 * 1024
+
+
+def noise(seed, size):
+    return random.Random(seed).randbytes(size)
+
+
+def client(server_json, version, changes=None):
+    """name -> bytes of a multi-megabyte client: random assets that deflate cannot shrink, so
+    that every span is about as large as its file."""
+    files = {
+        "index.html": b"<html><head></head>client</html>",
+        "varnholt-client-3f9a2c1b.js": b"main bundle",
+        "shell.js": b"shell",
+        "varnholt_client_bg.wasm": b"\0asm\1\0\0\0" + noise(1, 600 * KIB),
+        "server.json": server_json.encode(),
+        "version.txt": b"%d\n" % version,
+    }
+    for i in range(6):
+        files["assets/pack%d.bin" % i] = noise(10 + i, 700 * KIB)
+    for name, data in (changes or {}).items():
+        if data is None:
+            files.pop(name, None)
+        else:
+            files[name] = data
+    return files
+
+
+def spans(listing):
+    """name -> (offset, length) of a published file list."""
+    out = {}
+    for line in listing.decode().splitlines()[3:]:
+        _, _, _, offset, length, name = line.split(" ", 5)
+        out[name] = (int(offset), int(length))
+    return out
+
+
+class Delta(unittest.TestCase):
+    def setUp(self):
+        self.root = fresh_root(self.id().split(".")[-1])
+        self.data = self.root / "data"
+        self.dist = self.data / "dist"
+        self.served = self.root / "served"
+        (self.served / "win").mkdir(parents=True)
+
+    def publish(self, files, version, key=None):
+        folder = self.root / ("client%d" % version)
+        wh.write_tree(folder, files)
+        subprocess.run([sys.executable, str(PUBLISH), str(folder), "--version", str(version),
+                        "--out", str(self.served / "win")] + (["--key", str(key)] if key else []),
+                       check=True)
+        return (self.served / "win" / ("%d.zip.files" % version)).read_bytes()
+
+    def nginx(self, rate=None):
+        host = NginxServer(pki_dir(), self.served, work=self.root / "nginx", rate=rate).start()
+        self.addCleanup(host.stop)
+        return host
+
+    def prepare(self, patch_url, changes, key=None):
+        """Installs 1005 from its own published archive's files and publishes 1006 with the
+        changes; returns (old files, new files, 1006's list)."""
+        config = manifest(patch_url)
+        old = client(config, 1005)
+        self.publish(old, 1005, key)
+        install(self.dist, old)
+        new = client(config, 1006, changes)
+        return old, new, self.publish(new, 1006, key)
+
+    def run_update(self, tool=None, **kwargs):
+        run = run_tool(tool or TOOL, self.data, log=True, timeout=120, **kwargs)
+        log = wh.log_messages(self.data)
+        (self.data / "launcher.log").unlink(missing_ok=True)
+        return run, log
+
+    def assert_installed(self, files):
+        self.assertEqual(tree(self.dist), files)
+        self.assertEqual(names(self.data), ["dist"])
+
+    def archive_requests(self, host, name="/win/1006.zip"):
+        return [r for r in host.requests() if r["path"] == name]
+
+    def test_one_changed_file(self):
+        host = self.nginx()
+        changed = noise(99, 700 * KIB)
+        old, new, listing = self.prepare(host.url("/win/patches.txt"),
+                                         {"assets/pack3.bin": changed})
+        host.clear_log()
+        run, log = self.run_update()
+        self.assertEqual(run.result, "updated")
+        self.assert_installed(new)
+        size = (self.served / "win" / "1006.zip").stat().st_size
+        at = spans(listing)
+        fetched = at["assets/pack3.bin"][1] + at["version.txt"][1]
+        self.assertEqual(log, ["patch_worker: delta name=1006.zip fetched=2/%d bytes=%d of %d"
+                               % (len(new), fetched, size)])
+        asked = self.archive_requests(host)
+        # One request per span (the two lie far apart), each a single range, answered 206.
+        self.assertEqual(sorted(r["range"] for r in asked), sorted(
+            "bytes=%d-%d" % (at[n][0], at[n][0] + at[n][1] - 1)
+            for n in ("assets/pack3.bin", "version.txt")))
+        self.assertEqual({r["status"] for r in asked}, {206})
+        wire = sum(r["sent"] for r in host.requests())
+        goal = 1.05 * (fetched + len(listing)) + 2 * KIB * len(host.requests())
+        self.assertLessEqual(wire, goal)
+        self.assertLess(wire, size / 4)
+
+    def test_renamed_added_and_removed_files(self):
+        host = self.nginx()
+        cases = [
+            # name, changes, entries fetched (version.txt always among them), fetched names
+            ("renamed", {"assets/pack2.bin": None, "assets/moved/pack2-renamed.bin":
+                         noise(12, 700 * KIB)}, ["version.txt"]),
+            ("added-and-removed", {"assets/pack4.bin": None, "assets/new.bin": noise(77, 300 * KIB)},
+             ["assets/new.bin", "version.txt"]),
+        ]
+        for name, changes, fetched_names in cases:
+            with self.subTest(name):
+                old, new, listing = self.prepare(host.url("/win/patches.txt"), changes)
+                host.clear_log()
+                run, log = self.run_update()
+                self.assertEqual(run.result, "updated")
+                self.assert_installed(new)
+                at = spans(listing)
+                self.assertEqual(log, ["patch_worker: delta name=1006.zip fetched=%d/%d bytes=%d "
+                                       "of %d" % (len(fetched_names), len(new),
+                                                  sum(at[n][1] for n in fetched_names),
+                                                  (self.served / "win" / "1006.zip").stat().st_size)])
+                asked = sorted(r["range"] for r in self.archive_requests(host))
+                self.assertEqual(asked, sorted("bytes=%d-%d" % (at[n][0], at[n][0] + at[n][1] - 1)
+                                               for n in fetched_names))
+
+    def test_killed_during_the_fetch_then_only_the_rest(self):
+        # 50 KB/s: the second span takes seconds, so the kill lands inside its transfer.
+        host = self.nginx(rate=50 * KIB)
+        changes = {"assets/pack0.bin": noise(50, 60 * KIB), "assets/pack5.bin": noise(55, 200 * KIB)}
+        old, new, listing = self.prepare(host.url("/win/patches.txt"), changes)
+        host.clear_log()
+        run, _ = self.run_update(kill_when="holds:dist_delta\\delta.record|done assets/pack0.bin")
+        self.assertEqual(run.returncode, 99)
+        self.assertEqual(tree(self.dist), old, "the installed client is untouched")
+        self.assertIn("dist_delta", names(self.data))
+        first = [r["range"] for r in self.archive_requests(host)]
+        at = spans(listing)
+        span = at["assets/pack0.bin"]
+        self.assertIn("bytes=%d-%d" % (span[0], span[0] + span[1] - 1), first)
+        host.clear_log()
+        run, log = self.run_update(embedded=None)
+        self.assertEqual(run.result, "updated")
+        self.assert_installed(new)
+        rest = [n for n in ("assets/pack5.bin", "version.txt")]
+        self.assertEqual(sorted(r["range"] for r in self.archive_requests(host)),
+                         sorted("bytes=%d-%d" % (at[n][0], at[n][0] + at[n][1] - 1) for n in rest))
+        self.assertEqual(log, ["patch_worker: delta name=1006.zip fetched=2/%d bytes=%d of %d"
+                               % (len(new), sum(at[n][1] for n in rest),
+                                  (self.served / "win" / "1006.zip").stat().st_size)])
+
+    def test_a_damaged_staged_entry_is_fetched_again(self):
+        host = self.nginx(rate=50 * KIB)
+        changes = {"assets/pack0.bin": noise(50, 60 * KIB), "assets/pack5.bin": noise(55, 200 * KIB)}
+        old, new, listing = self.prepare(host.url("/win/patches.txt"), changes)
+        run, _ = self.run_update(kill_when="holds:dist_delta\\delta.record|done assets/pack0.bin")
+        self.assertEqual(run.returncode, 99)
+        staged = self.data / "dist_delta" / "client" / "assets" / "pack0.bin"
+        damaged = bytearray(staged.read_bytes())
+        damaged[1000] ^= 1
+        staged.write_bytes(bytes(damaged))
+        host.clear_log()
+        run, log = self.run_update()
+        self.assertEqual(run.result, "updated")
+        self.assert_installed(new)
+        at = spans(listing)
+        self.assertIn("bytes=%d-%d" % (at["assets/pack0.bin"][0], sum(at["assets/pack0.bin"]) - 1),
+                      [r["range"] for r in self.archive_requests(host)])
+        self.assertTrue(log[0].startswith("patch_worker: delta name=1006.zip fetched=3/"), log)
+
+    def test_work_of_a_version_no_longer_offered_is_cleared(self):
+        host = self.nginx(rate=50 * KIB)
+        changes = {"assets/pack0.bin": noise(50, 60 * KIB), "assets/pack5.bin": noise(55, 200 * KIB)}
+        old, _, _ = self.prepare(host.url("/win/patches.txt"), changes)
+        run, _ = self.run_update(kill_when="holds:dist_delta\\delta.record|done assets/pack0.bin")
+        self.assertEqual(run.returncode, 99)
+        self.assertIn("dist_delta", names(self.data))
+        (self.served / "win" / "patches.txt").write_text("1005.zip\n")
+        run, log = self.run_update()
+        self.assertEqual((run.result, log), ("noop", []))
+        self.assert_installed(old)
+
+    def test_no_list_is_the_full_archive(self):
+        host = self.nginx()
+        old, new, _ = self.prepare(host.url("/win/patches.txt"), {"assets/pack1.bin": b"x"})
+        (self.served / "win" / "1006.zip.files").unlink()
+        host.clear_log()
+        run, log = self.run_update()
+        self.assertEqual(run.result, "updated")
+        self.assert_installed(new)
+        self.assertEqual(log, ["patch_worker: full name=1006.zip reason=no-list"])
+        self.assertEqual([(r["range"], r["status"]) for r in self.archive_requests(host)],
+                         [("", 200)])
+
+
+class Signed(unittest.TestCase):
+    """A build with signing keys: the list counts only when its own signature verifies."""
+
+    setUp = Delta.setUp
+    publish = Delta.publish
+    prepare = Delta.prepare
+    run_update = Delta.run_update
+    assert_installed = Delta.assert_installed
+    nginx = Delta.nginx
+
+    def test_table(self):
+        other_key = self.root / "other.pem"
+        subprocess.run([sys.executable, str(SIGN), "keygen", str(other_key)], check=True,
+                       capture_output=True)
+        win = self.served / "win"
+
+        def sign(key, name, out):
+            subprocess.run([sys.executable, str(SIGN), "sign", str(key), str(win / name), "--out",
+                            str(win / out)], check=True)
+
+        def old_list_as_new():
+            (win / "1006.zip.files").write_bytes((win / "1005.zip.files").read_bytes())
+            (win / "1006.zip.files.sig").write_bytes((win / "1005.zip.files.sig").read_bytes())
+
+        cases = [
+            # name, change to the published files, result, log after the first line
+            ("list-verifies", lambda: None, "updated", None),
+            ("list-signed-by-another-key", lambda: sign(other_key, "1006.zip.files",
+                                                        "1006.zip.files.sig"),
+             "updated", "patch_worker: full name=1006.zip reason=list-unsigned"),
+            ("list-unsigned-and-archive-signature-wrong",
+             lambda: ((win / "1006.zip.files.sig").unlink(), sign(other_key, "1006.zip",
+                                                                  "1006.zip.sig")),
+             "noop", "patch_worker: full name=1006.zip reason=list-unsigned"),
+            ("signed-old-list-under-the-new-name", old_list_as_new, "updated",
+             "patch_worker: full name=1006.zip reason=list-bad"),
+        ]
+        host = self.nginx()
+        for name, change, result, first_line in cases:
+            with self.subTest(name):
+                old, new, listing = self.prepare(host.url("/win/patches.txt"),
+                                                 {"assets/pack2.bin": noise(22, 500 * KIB)},
+                                                 key=KEY)
+                change()
+                host.clear_log()
+                run, log = self.run_update(tool=SIGNED_TOOL)
+                self.assertEqual(run.result, result)
+                if first_line is None:
+                    self.assertEqual(len(log), 1)
+                    self.assertTrue(log[0].startswith("patch_worker: delta name=1006.zip "
+                                                      "fetched=2/"), log)
+                    self.assertEqual(host.requests() and [r for r in host.requests()
+                                                          if r["path"] == "/win/1006.zip.sig"], [])
+                elif result == "updated":
+                    self.assertEqual(log, [first_line])
+                else:
+                    self.assertEqual(log, [first_line,
+                                           "patch_worker: signature wrong name=1006.zip"])
+                self.assert_installed(new if result == "updated" else old)
+
+
+class Faults(unittest.TestCase):
+    """Hosts that answer ranges wrongly, served by the harness's own server."""
+
+    def setUp(self):
+        self.root = fresh_root(self.id().split(".")[-1])
+        self.data = self.root / "data"
+        self.dist = self.data / "dist"
+        self.served = self.root / "served"
+        (self.served / "win").mkdir(parents=True)
+
+    publish = Delta.publish
+    prepare = Delta.prepare
+    run_update = Delta.run_update
+    assert_installed = Delta.assert_installed
+
+    def test_table(self):
+        replacement_changes = {"assets/pack1.bin": noise(31, 100 * KIB),
+                               "assets/pack5.bin": noise(35, 100 * KIB)}
+        cases = [
+            # name, archive route options, list tampering, expected reason
+            ("range-ignored", dict(), None, "range-refused"),
+            ("wrong-span", dict(ranges="wrong_offset"), None, "range-wrong"),
+            ("replaced-between-ranges", "replace", None, "validator-changed"),
+            # A cache holding the new list beside another build of the archive.
+            ("replaced-before-the-ranges", "replace-first", None, "range-wrong"),
+            ("entry-hash-wrong", dict(ranges="honour"), "hash", "entry-bad"),
+            ("list-damaged", dict(ranges="honour"), "damage", "list-bad"),
+            ("list-of-another-version", dict(ranges="honour"), "version", "list-bad"),
+        ]
+        for name, options, tamper, reason in cases:
+            with self.subTest(name):
+                server = PatchServer(self.served).start()
+                self.addCleanup(server.stop)
+                old, new, listing = self.prepare(server.url("/win/patches.txt"),
+                                                 replacement_changes)
+                archive = (self.served / "win" / "1006.zip").read_bytes()
+                routes = {}
+                then = {}
+                expected = new
+                if options == "replace":
+                    # The host replaces the archive after the first range: another 1006 build.
+                    routes["/win/1006.zip"] = Route(body=archive, headers={"ETag": '"one"'},
+                                                    ranges="honour")
+                    other = dict(new, **{"assets/pack0.bin": noise(40, 700 * KIB)})
+                    self.publish(other, 1006)
+                    then["/win/1006.zip"] = Route(
+                        body=(self.served / "win" / "1006.zip").read_bytes(),
+                        headers={"ETag": '"two"'}, ranges="honour")
+                    (self.served / "win" / "1006.zip.files").write_bytes(listing)
+                    expected = other
+                elif options == "replace-first":
+                    other = dict(new, **{"assets/new.bin": noise(41, 50 * KIB)})
+                    self.publish(other, 1006)
+                    routes["/win/1006.zip"] = Route(
+                        body=(self.served / "win" / "1006.zip").read_bytes(),
+                        headers={"ETag": '"two"'}, ranges="honour")
+                    (self.served / "win" / "1006.zip.files").write_bytes(listing)
+                    expected = other
+                else:
+                    routes["/win/1006.zip"] = Route(body=archive, headers={"ETag": '"one"'},
+                                                    **options)
+                if tamper == "hash":
+                    lines = listing.decode().splitlines(True)
+                    target = next(i for i, l in enumerate(lines) if l.endswith(" assets/pack5.bin\n"))
+                    lines[target] = "file " + "0" * 64 + " " + lines[target].split(" ", 2)[2]
+                    routes["/win/1006.zip.files"] = Route(body="".join(lines).encode())
+                elif tamper == "damage":
+                    routes["/win/1006.zip.files"] = Route(body=listing.replace(b"file ", b"fiel ", 1))
+                elif tamper == "version":
+                    routes["/win/1006.zip.files"] = Route(body=listing.replace(
+                        b"version 1006\n", b"version 1005\n"))
+                server.routes.update(routes)
+                server.then = then
+                run, log = self.run_update()
+                server.stop()
+                self.assertEqual(run.result, "updated")
+                self.assertEqual(log, ["patch_worker: full name=1006.zip reason=" + reason])
+                self.assert_installed(expected)
+                whole = [r for r in server.asked("/win/1006.zip") if "Range" not in r["headers"]]
+                self.assertEqual(len(whole), 1, "the full archive once, in the same start")
+
+
+def main():
+    global TOOL, SIGNED_TOOL, KEY
+    TOOL, SIGNED_TOOL, KEY = Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3])
+    unittest.main(argv=[sys.argv[0], "-v"])
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,34 @@
+// The files of a differential update on disk: hashing the installed client, taking its files
+// over into the staged one, and the record that survives a killed launcher.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "updater/delta_plan.h"
+#include "updater/delta_record.h"
+
+namespace winpatch {
+
+// <folder>\<name> for a "/" separated UTF-8 name.
+std::wstring entry_path(const std::wstring& folder, const std::string& name);
+
+// Size and SHA-256 of a file, read in pieces; false when it cannot be read whole.
+bool hash_file(const std::wstring& path, uint64_t& size, Sha256Digest& digest);
+
+// Every file below `folder` whose size is one of `sizes`, hashed; the others are not read.
+std::vector<HeldFile> hash_held_files(const std::wstring& folder, const std::set<uint64_t>& sizes);
+
+// Puts the file `from` at `to` (parents created, an older file there replaced): a hard link where
+// the volume allows it, so that an unchanged file costs neither a copy nor its space; else, and
+// always for a file that will be written to in its new place, a copy.
+bool keep_file(const std::wstring& from, const std::wstring& to, bool rewritten);
+
+// The record is written to a temporary file that is then renamed over the old one, so that a
+// process killed or a power cut at any moment leaves either the old record or the new one.
+bool write_delta_record(const std::wstring& path, const DeltaRecord& record);
+bool read_delta_record(const std::wstring& path, DeltaRecord& record);
+
+} // namespace winpatch

@@ -1,0 +1,131 @@
+#include "updater/file_list.h"
+
+#include <set>
+
+#include "app/text_util.h"
+#include "transport/relative_path.h"
+#include "transport/zip_reader.h"
+
+namespace winpatch {
+
+namespace {
+
+constexpr uint64_t localHeaderBytes = 30;
+constexpr size_t maxEntries = 0xFFFF;
+// The archive reader takes 32-bit offsets and sizes only.
+constexpr uint64_t maxArchiveBytes = 0xFFFFFFFFu;
+
+// The next LF-ended line, consumed; false when the text holds no further LF.
+bool take_line(std::string_view& text, std::string_view& line) {
+    const size_t end = text.find('\n');
+    if (end == std::string_view::npos) {
+        return false;
+    }
+    line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    return true;
+}
+
+// The field up to the next space, consumed with the space.
+bool take_field(std::string_view& line, std::string_view& field) {
+    const size_t end = line.find(' ');
+    if (end == std::string_view::npos) {
+        return false;
+    }
+    field = line.substr(0, end);
+    line.remove_prefix(end + 1);
+    return true;
+}
+
+bool parse_number(std::string_view field, uint64_t limit, uint64_t& value) {
+    if (field.empty() || (field.size() > 1 && field.front() == '0')) {
+        return false;
+    }
+    value = 0;
+    for (const char c : field) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (limit - digit) / 10) {
+            return false;
+        }
+        value = value * 10 + digit;
+    }
+    return true;
+}
+
+// "<keyword> <rest>" with the keyword matched whole.
+bool take_keyword(std::string_view& line, std::string_view keyword) {
+    std::string_view field;
+    return take_field(line, field) && field == keyword;
+}
+
+bool parse_entry(std::string_view line, uint64_t archiveSize, FileListEntry& entry) {
+    std::string_view hash, size, offset, length;
+    if (!take_keyword(line, "file") || !take_field(line, hash) || !take_field(line, size) ||
+        !take_field(line, offset) || !take_field(line, length)) {
+        return false;
+    }
+    entry.name.assign(line);
+    std::string normalised = entry.name;
+    if (!parse_sha256_hex(hash, entry.sha256) ||
+        !parse_number(size, maxInflatedEntryBytes, entry.size) ||
+        !parse_number(offset, maxArchiveBytes, entry.spanOffset) ||
+        !parse_number(length, maxArchiveBytes, entry.spanLength) ||
+        !sanitize_relative_path(normalised) || normalised != entry.name ||
+        entry.name.back() == '/') {
+        return false;
+    }
+    return entry.spanLength >= localHeaderBytes + entry.name.size() &&
+           entry.spanOffset + entry.spanLength <= archiveSize;
+}
+
+} // namespace
+
+bool parse_file_list(std::string_view text, FileList& list) {
+    if (text.size() > maxFileListBytes) {
+        return false;
+    }
+    FileList parsed;
+    std::string_view line;
+    if (!take_line(text, line) || line != "varnholt-files 1") {
+        return false;
+    }
+    uint64_t number = 0;
+    if (!take_line(text, line) || !take_keyword(line, "version") ||
+        !parse_number(line, 0x7FFFFFFF, number) || number == 0) {
+        return false;
+    }
+    parsed.version = static_cast<int32_t>(number);
+    std::string_view size;
+    if (!take_line(text, line) || !take_keyword(line, "archive") || !take_field(line, size) ||
+        !parse_number(size, maxArchiveBytes, parsed.archiveSize) ||
+        !parse_sha256_hex(line, parsed.archiveSha256)) {
+        return false;
+    }
+    std::set<std::string> names;
+    uint64_t spansEnd = 0;
+    while (!text.empty()) {
+        FileListEntry entry;
+        if (parsed.entries.size() == maxEntries || !take_line(text, line) ||
+            !parse_entry(line, parsed.archiveSize, entry) || entry.spanOffset < spansEnd ||
+            !names.insert(ascii_lower(entry.name)).second) {
+            return false;
+        }
+        spansEnd = entry.spanOffset + entry.spanLength;
+        parsed.entries.push_back(std::move(entry));
+    }
+    list = std::move(parsed);
+    return true;
+}
+
+std::string file_list_url(std::string_view archiveUrl) {
+    const size_t end = archiveUrl.find_first_of("?#");
+    if (end == std::string_view::npos) {
+        return std::string(archiveUrl) + ".files";
+    }
+    return std::string(archiveUrl.substr(0, end)) + ".files" + std::string(archiveUrl.substr(end));
+}
+
+} // namespace winpatch

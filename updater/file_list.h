@@ -1,0 +1,51 @@
+// The file list published beside a patch archive ("<archive URL>.files"): what the archive holds,
+// entry by entry, so that an update can fetch only the entries the installed client lacks.
+//
+// Text, each line ended by LF, fields separated by one space:
+//   varnholt-files 1
+//   version <N>
+//   archive <size> <sha256>
+//   file <sha256> <size> <span offset> <span length> <name>     (one line per file entry)
+// <sha256> is 64 lower-case hexadecimal digits (of the whole archive, or of an entry's content);
+// <size> an entry's uncompressed size; the span covers the entry's local header and its data
+// inside the archive. Numbers are decimal without leading zeros. Names are UTF-8 relative paths
+// with "/" as separator, already in the form sanitize_relative_path gives, and run to the line's
+// end. Spans come in archive order and do not overlap.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "updater/sha256.h"
+
+namespace winpatch {
+
+struct FileListEntry {
+    std::string name;
+    uint64_t size = 0;
+    Sha256Digest sha256{};
+    uint64_t spanOffset = 0;
+    uint64_t spanLength = 0;
+};
+
+struct FileList {
+    int32_t version = 0;
+    uint64_t archiveSize = 0;
+    Sha256Digest archiveSha256{};
+    std::vector<FileListEntry> entries;
+};
+
+// Largest file list taken (it is fetched into memory).
+constexpr size_t maxFileListBytes = 4u << 20;
+
+// Fills `list` from the text; false when any line breaks the format above, a version is not
+// above 0, a span reaches past the archive or overlaps the one before, an entry is larger than
+// an entry may be inflated, or two names are the same (ignoring ASCII case, as Windows does).
+bool parse_file_list(std::string_view text, FileList& list);
+
+// The list's URL: ".files" added to the archive URL's path, before any query or fragment.
+std::string file_list_url(std::string_view archiveUrl);
+
+} // namespace winpatch
