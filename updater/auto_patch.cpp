@@ -7,7 +7,7 @@
 #include "app/text_convert.h"
 #include "transport/http_download.h"
 #include "transport/zip_extract.h"
-#include "updater/client_swap.h"
+#include "updater/client_rollback.h"
 #include "updater/download_tries.h"
 #include "updater/patch_list.h"
 #include "updater/progress_callbacks.h"
@@ -98,7 +98,8 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
         return false;
     }
     PatchEntry entry;
-    if (!parse_patch_list(config.patch_url, list, entry) || entry.version <= current) {
+    if (!parse_patch_list(config.patch_url, list, entry) || entry.version <= current ||
+        update_held(dataRoot, entry.version)) {
         return false;
     }
     record = download_announce_record(entry.version, utf8_to_wide(entry.file_name), current);
@@ -122,7 +123,7 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
         return false;
     }
     post(progress, applying_record(entry.version));
-    if (!swap_in_client(paths.staging, distDir, paths.old)) {
+    if (!swap_in_update(dataRoot, distDir, paths.staging, paths.old, entry.version, current)) {
         return false;
     }
     config = load_server_config(distDir);
