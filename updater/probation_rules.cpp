@@ -31,15 +31,19 @@ ProbationPlan plan_probation(const ProbationFacts& facts) {
         plan.step = ProbationStep::discard;
         return plan;
     }
-    if (facts.installedVersion != record.version) {
-        plan.step = facts.installedVersion == record.previous ? ProbationStep::finish_rollback
-                                                              : ProbationStep::discard;
-        return plan;
-    }
     ProbationRecord next = record;
     if (next.startOpen) {
         ++next.failedStarts; // that start ended with neither a verdict nor a clean exit
         next.startOpen = false;
+    }
+    if (facts.installedVersion != record.version) {
+        // The previous client back in place while a rollback was due: the rollback's swap was
+        // done and a kill came before its record was removed. Anything else took the trial
+        // client's place by other means.
+        const bool rolledBack = facts.installedVersion == record.previous &&
+                                next.failedStarts >= failedStartsForRollback;
+        plan.step = rolledBack ? ProbationStep::finish_rollback : ProbationStep::discard;
+        return plan;
     }
     if (next.failedStarts >= failedStartsForRollback) {
         // Without a whole previous client there is nothing better to go back to.

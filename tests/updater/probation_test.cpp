@@ -148,6 +148,12 @@ TEST(PlanProbation, Table) {
              f.previousFound = false;
          }),
          ProbationStep::finish_rollback, 2},
+        {"the previous client in place, no rollback due",
+         with(on_disk(trial(0, true)), [](ProbationFacts& f) { f.installedVersion = 1004; }),
+         ProbationStep::discard, 0},
+        {"the previous client in place after one failure and a crash",
+         with(on_disk(trial(1, true)), [](ProbationFacts& f) { f.installedVersion = 1004; }),
+         ProbationStep::finish_rollback, 2},
         {"another client took its place",
          with(base, [](ProbationFacts& f) { f.installedVersion = 1003; }),
          ProbationStep::discard, 0},

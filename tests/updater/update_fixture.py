@@ -78,6 +78,7 @@ class ToolRun:
         self.config = None
         self.synced = None
         self.tail_ms = None
+        self.trial = None
         for line in completed.stdout.decode("utf-8", "replace").splitlines():
             if line.startswith("record\t"):
                 _, title, status, detail, percent, indeterminate = line.split("\t")
@@ -90,10 +91,12 @@ class ToolRun:
                 self.synced = int(line[len("synced "):])
             elif line.startswith("tail_ms "):
                 self.tail_ms = int(line[len("tail_ms "):])
+            elif line.startswith("trial "):
+                self.trial = line[len("trial "):] == "1"
 
 
 def run_tool(tool, data_root, embedded=None, cancel_at=0, kill_at=0, cancel_on=None,
-             kill_when=None, timeout=60):
+             kill_when=None, verdict=None, timeout=60):
     args = [winharness.windows_path(data_root)]
     if embedded:
         args += ["--embedded", winharness.windows_path(embedded)]
@@ -105,6 +108,8 @@ def run_tool(tool, data_root, embedded=None, cancel_at=0, kill_at=0, cancel_on=N
         args += ["--kill-at", str(kill_at)]
     if kill_when:
         args += ["--kill-when", kill_when]
+    if verdict:
+        args += ["--verdict", verdict]
     return ToolRun(winharness.run(tool, args, timeout=timeout))
 
 
@@ -143,6 +148,24 @@ def check_download_records(test, records, version, file_name):
         if total >= 0.5:
             test.assertAlmostEqual(shown, received * 100 / total, delta=1.5)
         test.assertFalse(indeterminate)
+
+
+# The data folder right after an update's swap: the new client on trial, the one it replaced kept.
+ON_TRIAL = ["dist", "dist_prev", "probation.txt"]
+
+
+def trial_record(version, previous, failed=0, start_open=1, committed=0):
+    return ("version=%d\nprevious=%d\nfailed_starts=%d\nstart_open=%d\ncommitted=%d\n"
+            % (version, previous, failed, start_open, committed)).encode()
+
+
+def assert_on_trial(test, data, previous_files, version, previous, what=None):
+    """The update's swap kept the client it replaced, whole, and put the new one on trial (this
+    start being the trial's first)."""
+    test.assertEqual(names(data), ON_TRIAL, what)
+    test.assertEqual(tree(Path(data) / "dist_prev"), previous_files, what)
+    test.assertEqual((Path(data) / "probation.txt").read_bytes(), trial_record(version, previous),
+                     what)
 
 
 def fresh_root(name):
