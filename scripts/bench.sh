@@ -39,4 +39,6 @@ echo "== download_bench (Wine, the downloader against curl)"
 python3 "$root/bench/download_bench.py" --build "$root/build/win" || status=1
 echo "== resume_bench (Wine, bytes sent for an update cut at 50 %)"
 python3 "$root/bench/resume_bench.py" --build "$root/build/win" || status=1
+echo "== rollback_bench (Wine, the start that goes back to the previous client, 50 MB)"
+python3 "$root/bench/rollback_bench.py" --build "$root/build/win" || status=1
 exit $status

@@ -104,6 +104,13 @@ void run_probation_step(const std::wstring& dataRoot, const std::wstring& distDi
     }
 }
 
+void restore_previous_client(const std::wstring& dataRoot, const std::wstring& distDir) {
+    const std::wstring previous = previous_client_dir(dataRoot);
+    if (!is_directory(distDir) && is_directory(previous)) {
+        MoveFileExW(previous.c_str(), distDir.c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+}
+
 bool update_held(const std::wstring& dataRoot, int32_t version) {
     if (!version_held(dataRoot, version)) {
         return false;

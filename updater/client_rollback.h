@@ -15,6 +15,10 @@ namespace winpatch {
 void run_probation_step(const std::wstring& dataRoot, const std::wstring& distDir,
                         int32_t embeddedVersion, const ProgressSink& progress);
 
+// A kill between the two renames of an update's swap leaves the installed client in dist_prev and
+// no client folder: it is put back (the sync's clean-up calls this before it decides).
+void restore_previous_client(const std::wstring& dataRoot, const std::wstring& distDir);
+
 // True (and one log line) when the patch list offers a version that failed its trial.
 bool update_held(const std::wstring& dataRoot, int32_t version);
 

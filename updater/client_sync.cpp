@@ -10,6 +10,7 @@
 #include "app/text_convert.h"
 #include "transport/zip_extract.h"
 #include "updater/bundle_stamp.h"
+#include "updater/client_rollback.h"
 #include "updater/client_swap.h"
 #include "updater/server_manifest.h"
 #include "updater/server_manifest_files.h"
@@ -84,6 +85,7 @@ void restore_moved_aside(const std::wstring& dataRoot, const std::wstring& distD
 // other leftover goes.
 void clean_interrupted_work(const std::wstring& dataRoot, const std::wstring& distDir) {
     restore_moved_aside(dataRoot, distDir);
+    restore_previous_client(dataRoot, distDir);
     delete_tree(join_path(dataRoot, L"\\dist_swap"));
     delete_tree(join_path(dataRoot, L"\\dist_init"));
     delete_tree(join_path(dataRoot, L"\\dist_staging"));

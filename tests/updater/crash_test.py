@@ -288,6 +288,24 @@ class Crash(unittest.TestCase):
                                       (r / "probation.txt").write_bytes(committed[:30])),
         }
 
+    def test_killed_between_the_renames_of_an_update_that_keeps_the_client(self):
+        # The installed client (one an earlier update left, so no embedded copy of it exists) was
+        # renamed to dist_prev, the new one not yet in: the next start puts it back.
+        earlier = dict(self.installed, **{"only-here.txt": b"an earlier update's file"})
+        del earlier[".bundled_stamp"]
+        earlier["version.txt"] = b"1004\n"
+        root = self.root("update-kept-aside")
+        write_tree(root / "dist_prev", earlier)
+        write_tree(root / "dist_staging", self.new_files)
+        self.server.routes["/win/patches.txt"] = Route(status=404)
+        try:
+            offline = self.run_tool(root)
+        finally:
+            del self.server.routes["/win/patches.txt"]
+        self.assertEqual((offline.result, offline.synced), ("noop", 1004))
+        self.assertEqual(tree(root / "dist"), earlier)
+        self.assertEqual(names(root), ["dist"])
+
     def test_killed_between_the_steps_of_a_commit(self):
         for what, lay_out in self.commit_layouts().items():
             with self.subTest(what):
