@@ -61,7 +61,11 @@ void restore_moved_aside(const std::wstring& dataRoot, const std::wstring& distD
     const std::wstring oldDir = join_path(dataRoot, L"\\dist_old");
     const std::wstring marker = kept_marker(dataRoot);
     const bool markedBefore = is_regular_file(marker);
-    if (!is_directory(oldDir) || (is_directory(distDir) && !markedBefore)) {
+    // A kept client that a later install or update has superseded is of no more use.
+    const bool superseded = is_directory(distDir) && (!markedBefore ||
+                                                      read_client_version(oldDir, 0) <=
+                                                          read_client_version(distDir, 0));
+    if (!is_directory(oldDir) || superseded) {
         delete_tree(oldDir); // what a finished swap had still to delete
         delete_tree(marker);
         return;

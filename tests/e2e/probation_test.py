@@ -6,6 +6,8 @@ launcher's content server, and the launcher judges each start from its login scr
   swaps the previous client back in before it asks for the patch list, shows the notice, runs
   the previous client, and does not fetch the failed version again; a newer version offered later
   is installed and goes on trial, and its first start, which reaches the login screen, commits.
+- A client whose login screen comes only after the diagnostic script has stopped polling: the
+  launcher's own read sees it, and the start commits.
 - A launcher killed during the rollback's swap and started again: a whole client, the rollback
   completed.
 
@@ -52,6 +54,14 @@ class Probation(unittest.TestCase):
         cls.broken = rf.pack_client(archives / "1004.zip", 1004, patch_url(), host, "Varnholt",
                                     {"varnholt-client-3f9a2c1b.js": BROKEN_BUNDLE})
         cls.fixed = rf.pack_client(archives / "1005.zip", 1005, patch_url(), host, "Varnholt")
+        # A client whose login screen comes after the diagnostic script's 15 s: only the
+        # launcher's own reads can see it.
+        bundle = (rf.SOURCE / "democlient" / "varnholt-client-3f9a2c1b.js").read_bytes()
+        slow = (archives / "slow")
+        slow.mkdir()
+        cls.slow = rf.pack_client(slow / "1004.zip", 1004, patch_url(), host, "Varnholt",
+                                  {"varnholt-client-3f9a2c1b.js":
+                                   b"setTimeout(function () {\n" + bundle + b"\n}, 18000);\n"})
         cls.sidecar = Sidecar("probation", ARGS.sidecar)
         rf.make_prefix(ARGS.tools)
 
@@ -170,6 +180,20 @@ class Probation(unittest.TestCase):
         self.assertFalse((self.data / "dist_prev").exists())
         self.assertFalse((self.data / "probation.txt").exists())
         self.assertEqual(len(self.asked("/win/1005.zip")), 1)
+
+    def test_login_seen_only_by_the_launchers_own_read(self):
+        self.serve("1004.zip\n", [self.slow])
+        run = self.launch("slow")
+        run.wait_log("patch_worker: probation version=1004 previous=1003 failed_starts=0", 120)
+        run.wait_main_shown(120)
+        run.wait_log("patch_worker: committed version=1004", 75)
+        log = run.log()
+        # The script stopped polling before the login screen came.
+        self.assertEqual([m for m in log if m.startswith(READY)], [])
+        self.assertEqual(self.record(), record(1004, 1003, 0, 0, committed=1))
+        reads = [l for l in run.transcript_lines() if l.startswith("invoke ExecuteScriptCompleted ")]
+        self.assertTrue(reads and reads[-1].endswith('result="\\"login|false\\""'), reads[-3:])
+        self.close(run)
 
     def test_killed_during_the_rollback_swap(self):
         self.serve("1004.zip\n", [self.broken])

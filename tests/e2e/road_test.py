@@ -337,16 +337,16 @@ class Road(Guards, unittest.TestCase):
     def assert_data(self, client, extra=(), committed=None):
         """The client folder holds exactly `client` and the data folder nothing but the client,
         the log and the settings file (and `extra`). After an update, `committed` is (version,
-        previous client's version, previous client's files): the client it replaced stays beside
-        it until the next start, the trial's record says committed."""
+        previous client's version, previous client's files[, failed starts]): the client it
+        replaced stays beside it until the next start, the trial's record says committed."""
         self.assertEqual(rf.tree(self.data / "dist"), client)
         if committed:
             extra = (*extra, "dist_prev", "probation.txt")
-            version, previous, files = committed
+            version, previous, files, failed = (*committed, 0)[:4]
             self.assertEqual(rf.tree(self.data / "dist_prev"), files)
             self.assertEqual((self.data / "probation.txt").read_bytes(),
-                             b"version=%d\nprevious=%d\nfailed_starts=0\nstart_open=0\n"
-                             b"committed=1\n" % (version, previous))
+                             b"version=%d\nprevious=%d\nfailed_starts=%d\nstart_open=0\n"
+                             b"committed=1\n" % (version, previous, failed))
         self.assertEqual(rf.names(self.data), sorted(["dist", "launcher.log", "window.ini",
                                                       *extra]))
 
@@ -511,7 +511,7 @@ class Road(Guards, unittest.TestCase):
                     self.assert_data(rf.archive_files(archive), committed=(
                         version, before, previous or (rf.archive_files(before_archive)
                                                       if before_archive else
-                                                      self.embedded_install)))
+                                                      self.embedded_install), 1 if trial else 0))
                 else:
                     self.assert_data(rf.archive_files(archive))
                 self.check_served(run, realm=realm)

@@ -299,6 +299,20 @@ TEST_F(Sync, KeepsTheClientMovedAsideWhenItsRestoreFails) {
     sync(client_zip({}));
     EXPECT_EQ(read_file_or(dist + L"\\index.html"), "<html><head></head>v1005</html>");
     EXPECT_EQ(folder_names(root.path()), (std::vector<std::string>{"dist", "launcher.log"}));
+
+    // Kept, but a newer client came in meanwhile: the kept one is of no more use.
+    ASSERT_TRUE(MoveFileW(dist.c_str(), (root / L"dist_old").c_str()));
+    write_file(root / L"dist_old.kept", "");
+    ClientSpec newer;
+    newer.version = "1006\n";
+    newer.marker = "v1006";
+    TempFolder later;
+    winpatch::sync_embedded_client(bytes_of(client_zip(newer)), client_zip(newer).size(),
+                                   later.path(), later / L"dist");
+    ASSERT_TRUE(MoveFileW((later / L"dist").c_str(), dist.c_str()));
+    sync(client_zip({}));
+    EXPECT_EQ(read_file_or(dist + L"\\index.html"), "<html><head></head>v1006</html>");
+    EXPECT_EQ(folder_names(root.path()), (std::vector<std::string>{"dist", "launcher.log"}));
     app.logPath.clear();
     app.logLock.destroy();
 }
