@@ -20,6 +20,7 @@
 #include "mainwindow/settings_file.h"
 #include "splash/splash_window.h"
 #include "updater/patch_worker.h"
+#include "updater/probation_start.h"
 #include "webview/environment.h"
 #include "webview/webview2.h"
 
@@ -175,7 +176,13 @@ int run_launcher(HINSTANCE instance) {
     } else if (started == StartUp::failed) {
         exitCode = 1;
     }
-    if (!shut_down()) {
+    const bool workerEnded = shut_down();
+    if (workerEnded) {
+        // A start of a client on trial that reached no verdict: ended by the player, or by a
+        // browser start that failed.
+        winpatch::end_trial_start(exitCode);
+    }
+    if (!workerEnded) {
         // Returning would run the static destructors (the application state among them) and the
         // DLLs' detach code under the worker, which may sit inside WinHTTP holding its locks.
         // Ending the process here stops the worker where it is; the mutex is then abandoned,

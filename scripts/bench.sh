@@ -49,4 +49,6 @@ if [ -x "${CHROMIUM_PATH:-/usr/bin/chromium}" ]; then
     echo "== sidecar_body_bench (Chromium, response bodies through the stand-in's sidecar)"
     python3 "$root/bench/sidecar_body_bench.py" || status=1
 fi
+echo "== rollback_bench (Wine, the start that goes back to the previous client, 50 MB)"
+python3 "$root/bench/rollback_bench.py" --build "$root/build/win" || status=1
 exit $status

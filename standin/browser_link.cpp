@@ -38,6 +38,8 @@ struct BrowserLink : std::enable_shared_from_this<BrowserLink> {
         std::string name;
     };
     std::map<int64_t, PendingClear> clears;
+    int executeCounter = 0;
+    std::map<int64_t, ICoreWebView2ExecuteScriptCompletedHandler*> executes;
 
     BrowserLink() { InitializeCriticalSection(&lock); }
     ~BrowserLink() { DeleteCriticalSection(&lock); }
@@ -49,6 +51,7 @@ struct BrowserLink : std::enable_shared_from_this<BrowserLink> {
     void handle(const ProtocolFrame& frame, const SessionPtr& owner);
     void handle_request(const ProtocolFrame& frame, const SessionPtr& owner);
     void finish_clear(int64_t id, HRESULT code);
+    void finish_execute(int64_t id, HRESULT code, const std::string& json);
 };
 
 namespace {
@@ -215,6 +218,13 @@ void BrowserLink::drain_frames() {
                 for (const int64_t id : ids) {
                     finish_clear(id, HRESULT_FROM_WIN32(ERROR_CONNECTION_ABORTED));
                 }
+                std::vector<int64_t> executing;
+                for (const auto& pending : executes) {
+                    executing.push_back(pending.first);
+                }
+                for (const int64_t id : executing) {
+                    finish_execute(id, HRESULT_FROM_WIN32(ERROR_CONNECTION_ABORTED), "null");
+                }
             }
             return;
         }
@@ -253,6 +263,8 @@ void BrowserLink::handle(const ProtocolFrame& frame, const SessionPtr& owner) {
     } else if (type == "cleared") {
         finish_clear(field_integer(frame.header, "id", -1),
                      static_cast<HRESULT>(field_integer(frame.header, "hr", E_FAIL)));
+    } else if (type == "executed") {
+        finish_execute(field_integer(frame.header, "id", -1), S_OK, field_text(frame.header, "json"));
     } else if (type == "error") {
         transcript_line("browser error " + quoted_bytes(field_text(frame.header, "text")));
     } else {
@@ -318,6 +330,20 @@ void BrowserLink::finish_clear(int64_t id, HRESULT code) {
     runtime_release(clear.handler);
 }
 
+void BrowserLink::finish_execute(int64_t id, HRESULT code, const std::string& json) {
+    const auto it = executes.find(id);
+    if (it == executes.end()) {
+        return;
+    }
+    ICoreWebView2ExecuteScriptCompletedHandler* handler = it->second;
+    executes.erase(it);
+    transcript_line("invoke ExecuteScriptCompleted id=" + std::to_string(id) + " errorCode=" +
+                    hr_text(code) + " result=" + quoted_bytes(json));
+    const HRESULT hr = handler->Invoke(code, widen(json).c_str());
+    transcript_line("returned ExecuteScriptCompleted id=" + std::to_string(id) + " hr=" + hr_text(hr));
+    handler->Release();
+}
+
 void BrowserLink::shut() {
     if (closed) {
         return;
@@ -340,6 +366,11 @@ void BrowserLink::shut() {
     clears.clear();
     for (auto& [id, clear] : pending) {
         runtime_release(clear.handler);
+    }
+    auto executing = std::move(executes);
+    executes.clear();
+    for (auto& [id, handler] : executing) {
+        handler->Release();
     }
 }
 
@@ -434,10 +465,20 @@ void browser_add_script(StandInSession& session, const std::wstring& script) {
     }
 }
 
-void browser_execute_script(StandInSession& session, const std::wstring& script) {
-    if (session.browser) {
-        session.browser->send(ProtocolHeader("execute").frame(narrow(script)));
+void browser_execute_script(StandInSession& session, const std::wstring& script,
+                            ICoreWebView2ExecuteScriptCompletedHandler* handler) {
+    if (!session.browser) {
+        return;
     }
+    BrowserLink& link = *session.browser;
+    ProtocolHeader header("execute");
+    if (handler != nullptr) {
+        const int id = ++link.executeCounter;
+        handler->AddRef();
+        link.executes[id] = handler;
+        header.add("id", id);
+    }
+    link.send(header.frame(narrow(script)));
 }
 
 void browser_bounds(StandInSession& session, const RECT& bounds) {

@@ -23,7 +23,10 @@ void browser_detach(StandInSession& session);
 void browser_navigate(StandInSession& session, const std::wstring& uri);
 void browser_reload(StandInSession& session);
 void browser_add_script(StandInSession& session, const std::wstring& script);
-void browser_execute_script(StandInSession& session, const std::wstring& script);
+// With a handler, the script's result (JSON, "null" for undefined or a script that threw) is
+// handed to it from the message loop; the runtime's reference to it is taken here.
+void browser_execute_script(StandInSession& session, const std::wstring& script,
+                            ICoreWebView2ExecuteScriptCompletedHandler* handler);
 void browser_bounds(StandInSession& session, const RECT& bounds);
 void browser_visible(StandInSession& session, bool visible);
 void browser_muted(StandInSession& session, bool muted);

@@ -96,7 +96,7 @@ HRESULT StandInWebView::ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteSc
                     " handler=" + (handler != nullptr ? "set" : "null") +
                     (written ? " file=" + name : std::string()));
     if (javaScript != nullptr) {
-        browser_execute_script(*session_, javaScript);
+        browser_execute_script(*session_, javaScript, handler);
     }
     return javaScript != nullptr ? S_OK : E_INVALIDARG;
 }

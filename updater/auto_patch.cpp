@@ -11,9 +11,9 @@
 #include "transport/http_download.h"
 #include "transport/zip_directory.h"
 #include "transport/zip_extract.h"
-#include "updater/client_swap.h"
-#include "updater/disk_room.h"
+#include "updater/client_rollback.h"
 #include "updater/delta_update.h"
+#include "updater/disk_room.h"
 #include "updater/download_tries.h"
 #include "updater/patch_list.h"
 #include "updater/progress_callbacks.h"
@@ -140,16 +140,17 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
         return false;
     }
     PatchEntry entry;
-    if (!parse_patch_list(config.patch_url, list, entry) || entry.version <= current) {
-        // Entries staged for a version that is no longer offered serve no later start.
+    if (!parse_patch_list(config.patch_url, list, entry) || entry.version <= current ||
+        update_held(dataRoot, entry.version)) {
+        // Entries staged for a version that will not be installed serve no later start.
         discard_delta_work(dataRoot);
         return false;
     }
     record = download_announce_record(entry.version, utf8_to_wide(entry.file_name), current);
     post(progress, record);
 
-    switch (run_delta_update(entry, dataRoot, distDir, config, updatePublicKeys, cancelFlag,
-                             progress)) {
+    switch (run_delta_update(entry, current, dataRoot, distDir, config, updatePublicKeys,
+                             cancelFlag, progress)) {
     case DeltaVerdict::installed:
         config = load_server_config(distDir);
         return true;
@@ -182,7 +183,7 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
         return false;
     }
     post(progress, applying_record(entry.version));
-    if (!swap_in_client(paths.staging, distDir, paths.old)) {
+    if (!swap_in_update(dataRoot, distDir, paths.staging, paths.old, entry.version, current)) {
         return false;
     }
     config = load_server_config(distDir);

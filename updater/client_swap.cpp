@@ -7,7 +7,7 @@
 namespace winpatch {
 
 bool swap_in_client(const std::wstring& staging, const std::wstring& distDir,
-                    const std::wstring& oldDir) {
+                    const std::wstring& oldDir, KeepOld keep) {
     delete_tree(oldDir);
     // A file of the installed client that another program holds open without delete sharing
     // (the game, a virus scanner, an Explorer window) makes the rename fail. Deleting the folder
@@ -18,7 +18,9 @@ bool swap_in_client(const std::wstring& staging, const std::wstring& distDir,
         return false;
     }
     if (MoveFileExW(staging.c_str(), distDir.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        delete_tree(oldDir);
+        if (keep == KeepOld::no) {
+            delete_tree(oldDir);
+        }
         return true;
     }
     delete_tree(staging);

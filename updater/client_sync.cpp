@@ -5,10 +5,12 @@
 #include <cwchar>
 
 #include "app/file_util.h"
+#include "app/launcher_log.h"
 #include "app/scoped_handle.h"
 #include "app/text_convert.h"
 #include "transport/zip_extract.h"
 #include "updater/bundle_stamp.h"
+#include "updater/client_rollback.h"
 #include "updater/client_swap.h"
 #include "updater/server_manifest.h"
 #include "updater/server_manifest_files.h"
@@ -47,15 +49,48 @@ void write_text(const std::wstring& path, const std::string& text) {
     write_whole_file(path, text.data(), text.size());
 }
 
-// A process killed in the middle of an earlier install or update leaves its work folders behind.
-// A client that was moved aside but never replaced is put back first, so the decision below sees
-// it; then every leftover goes.
-void clean_interrupted_work(const std::wstring& dataRoot, const std::wstring& distDir) {
+std::wstring kept_marker(const std::wstring& dataRoot) {
+    return join_path(dataRoot, L"\\dist_old.kept");
+}
+
+// A client moved aside but never replaced (a kill between the renames of a swap) is put back.
+// When that rename fails (a file in it held open without delete sharing, say) it may be the only
+// copy of the client the last update installed: it stays, marked, and every later start tries
+// again, even after this start has installed the embedded client in its place.
+void restore_moved_aside(const std::wstring& dataRoot, const std::wstring& distDir) {
     const std::wstring oldDir = join_path(dataRoot, L"\\dist_old");
-    if (!is_directory(distDir) && is_directory(oldDir)) {
-        MoveFileExW(oldDir.c_str(), distDir.c_str(), MOVEFILE_REPLACE_EXISTING);
+    const std::wstring marker = kept_marker(dataRoot);
+    const bool markedBefore = is_regular_file(marker);
+    // A kept client that a later install or update has superseded is of no more use.
+    const bool superseded = is_directory(distDir) && (!markedBefore ||
+                                                      read_client_version(oldDir, 0) <=
+                                                          read_client_version(distDir, 0));
+    if (!is_directory(oldDir) || superseded) {
+        delete_tree(oldDir); // what a finished swap had still to delete
+        delete_tree(marker);
+        return;
     }
-    delete_tree(oldDir);
+    const bool restored =
+        is_directory(distDir)
+            ? swap_in_client(oldDir, distDir, join_path(dataRoot, L"\\dist_swap"))
+            : MoveFileExW(oldDir.c_str(), distDir.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+    if (restored) {
+        delete_tree(marker);
+        return;
+    }
+    log_line("patch_worker: dist_old kept, restore failed");
+    if (!markedBefore) {
+        write_text(marker, std::string());
+    }
+}
+
+// A process killed in the middle of an earlier install or update leaves its work folders behind.
+// A client that was moved aside is put back first, so the decision below sees it; then every
+// other leftover goes.
+void clean_interrupted_work(const std::wstring& dataRoot, const std::wstring& distDir) {
+    restore_moved_aside(dataRoot, distDir);
+    restore_previous_client(dataRoot, distDir);
+    delete_tree(join_path(dataRoot, L"\\dist_swap"));
     delete_tree(join_path(dataRoot, L"\\dist_init"));
     delete_tree(join_path(dataRoot, L"\\dist_staging"));
     delete_tree(join_path(dataRoot, L"\\patch_download.zip"));
@@ -89,7 +124,9 @@ void install(const uint8_t* archive, uint64_t length, const std::wstring& dataRo
 
     // The installed client is renamed aside rather than deleted in place: a process killed
     // half-way through a delete would leave a partial client that can still look complete.
-    swap_in_client(staging, distDir, join_path(dataRoot, L"\\dist_old"));
+    // A client kept in dist_old after a failed restore must outlive this install.
+    const bool oldKept = is_regular_file(kept_marker(dataRoot));
+    swap_in_client(staging, distDir, join_path(dataRoot, oldKept ? L"\\dist_swap" : L"\\dist_old"));
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "app/text_util.h"
 #include "transport/http_download.h"
 #include "transport/range_fetch.h"
-#include "updater/client_swap.h"
+#include "updater/client_rollback.h"
 #include "updater/delta_entry.h"
 #include "updater/delta_files.h"
 #include "updater/delta_plan.h"
@@ -49,7 +49,8 @@ class DeltaAttempt {
                                       join_path(dataRoot, L"\\dist_delta\\delta.record"),
                                       join_path(dataRoot, L"\\dist_old")} {}
 
-    DeltaVerdict run(const ServerConfig& config, std::string_view keySetting);
+    DeltaVerdict run(const ServerConfig& config, std::string_view keySetting,
+                     int32_t currentVersion);
 
   private:
     DeltaVerdict full(const char* reason) {
@@ -154,7 +155,8 @@ DeltaVerdict DeltaAttempt::fetch_ranges(const DeltaPlan& plan) {
     return DeltaVerdict::installed;
 }
 
-DeltaVerdict DeltaAttempt::run(const ServerConfig& config, std::string_view keySetting) {
+DeltaVerdict DeltaAttempt::run(const ServerConfig& config, std::string_view keySetting,
+                                int32_t currentVersion) {
     const std::string listUrl = file_list_url(entry_.url);
     std::string text;
     // A host without lists answers 404: the update is then today's full archive.
@@ -226,19 +228,21 @@ DeltaVerdict DeltaAttempt::run(const ServerConfig& config, std::string_view keyS
     if (progress_) {
         progress_(applying_record(entry_.version));
     }
-    const bool swapped = swap_in_client(paths_.client, distDir_, paths_.old);
+    const bool swapped = swap_in_update(dataRoot_, distDir_, paths_.client, paths_.old,
+                                        entry_.version, currentVersion);
     delete_tree(paths_.folder);
     return swapped ? DeltaVerdict::installed : DeltaVerdict::stopped;
 }
 
 } // namespace
 
-DeltaVerdict run_delta_update(const PatchEntry& entry, const std::wstring& dataRoot,
-                              const std::wstring& distDir, const ServerConfig& config,
+DeltaVerdict run_delta_update(const PatchEntry& entry, int32_t currentVersion,
+                              const std::wstring& dataRoot, const std::wstring& distDir,
+                              const ServerConfig& config,
                               std::string_view keySetting, const std::atomic<bool>* cancelFlag,
                               const ProgressSink& progress) {
     DeltaAttempt attempt(entry, dataRoot, distDir, cancelFlag, progress);
-    return attempt.run(config, keySetting);
+    return attempt.run(config, keySetting, currentVersion);
 }
 
 void discard_delta_work(const std::wstring& dataRoot) {

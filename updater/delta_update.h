@@ -21,8 +21,9 @@ enum class DeltaVerdict { installed, fullArchive, stopped, failed };
 // <dataRoot>\dist_delta with a record of them until the client is installed or another version
 // is offered, so that a start after an interrupted one fetches only the rest. With signing keys
 // the list counts only when its own signature ("<list URL>.sig") verifies with one of them.
-DeltaVerdict run_delta_update(const PatchEntry& entry, const std::wstring& dataRoot,
-                              const std::wstring& distDir, const ServerConfig& config,
+DeltaVerdict run_delta_update(const PatchEntry& entry, int32_t currentVersion,
+                              const std::wstring& dataRoot, const std::wstring& distDir,
+                              const ServerConfig& config,
                               std::string_view keySetting, const std::atomic<bool>* cancelFlag,
                               const ProgressSink& progress);
 

@@ -10,9 +10,11 @@
 #include "resources/resource_ids.h"
 #include "splash/progress.h"
 #include "updater/auto_patch.h"
+#include "updater/client_rollback.h"
 #include "updater/client_sync.h"
 #include "updater/progress_text.h"
 #include "updater/server_manifest_files.h"
+#include "updater/sync_decision.h"
 
 namespace winpatch {
 
@@ -54,6 +56,7 @@ bool shutdown_requested(const AppState& app) {
 
 void prepare_client(AppState& app, winpatch::ServerConfig& config) {
     EmbeddedArchive archive;
+    int32_t embeddedVersion = 0;
     if (!find_embedded_archive(app.instance, archive)) {
         log_line("patch_worker: IDR_DIST_ZIP missing!");
     } else {
@@ -67,9 +70,11 @@ void prepare_client(AppState& app, winpatch::ServerConfig& config) {
                  " index=" + flag_text(is_regular_file(join_path(app.distDir, L"\\index.html"))) +
                  " stamp=" +
                  flag_text(is_regular_file(join_path(app.distDir, L"\\.bundled_stamp"))));
+        embeddedVersion = winpatch::archive_client_version(archive.bytes, archive.length);
     }
 
     const winpatch::ProgressSink sink = winpatch::progress_sink;
+    winpatch::run_probation_step(app.dataRoot, app.distDir, embeddedVersion, sink);
     const bool updated = winpatch::run_auto_patch(app.dataRoot, app.distDir,
                                                   &app.shutdownRequested, sink, config);
     log_line(std::string("patch_worker: auto_patch=") + (updated ? "updated" : "noop") +

@@ -14,6 +14,7 @@
 #include "webview/callback_failure.h"
 #include "webview/diagnostic_script.h"
 #include "webview/handlers.h"
+#include "webview/health_watch.h"
 #include "webview/origin.h"
 #include "webview/webview2.h"
 
@@ -93,6 +94,7 @@ void set_up_webview(AppState& app, ICoreWebView2* webview) {
     const std::string url = origin.origin + "/index.html";
     log_line("webview2: Navigate " + url);
     webview->Navigate(utf8_to_wide(url).c_str());
+    watch_start_health();
 }
 
 // The splash gives way to the main window; fullscreen comes only after the window was shown

@@ -5,6 +5,7 @@
 #include "app/text_convert.h"
 #include "webview/callback_failure.h"
 #include "webview/handlers.h"
+#include "webview/health_watch.h"
 #include "webview/webview2.h"
 
 // The diagnostic script posts plain strings; anything posted as JSON is not ours and is dropped.
@@ -18,7 +19,9 @@ WebMessageHandler::Invoke(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventAr
         return S_OK;
     }
     const CoTaskString owned(text);
-    log_line("js: " + wide_to_utf8(text));
+    const std::string message = wide_to_utf8(text);
+    log_line("js: " + message);
+    health_watch_message(message);
     return S_OK;
 } catch (...) {
     return callback_failure();

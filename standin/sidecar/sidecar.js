@@ -254,10 +254,21 @@ class PageSession {
       log('session ' + this.number + ' reload');
       page.reload({ waitUntil: 'commit', timeout: 0 }).catch((e) => this.fail('reload', e));
       break;
-    case 'execute':
+    case 'execute': {
       // Not awaited: ExecuteScript completes later, and the scripts run in the order given.
-      page.evaluate(payload.toString('utf8')).catch((e) => this.fail('execute', e));
+      // With an id the runtime waits for the result as JSON, as the real one hands it over
+      // ("null" for undefined, and for a script that threw).
+      const done = (value) => {
+        if (header.id !== undefined) {
+          this.send({ type: 'executed', id: header.id, json: JSON.stringify(value === undefined ? null : value) });
+        }
+      };
+      page.evaluate(payload.toString('utf8')).then(done, (e) => {
+        this.fail('execute', e);
+        done(null);
+      });
       break;
+    }
     case 'bounds':
       if (this.set_viewport(header.width, header.height)) {
         await this.exclusive(() => page.setViewportSize(this.viewport));

@@ -55,7 +55,8 @@ class Guards:
 
         # One log (never emptied by the other starts), one install, one download.
         self.play_and_close(running, road.expected_log(1003, 1, "updated", 1004, "Nordmark"))
-        self.assert_data(rf.archive_files(self.v1004))
+        self.assert_data(rf.archive_files(self.v1004),
+                         committed=(1004, 1003, self.embedded_install))
         self.check_served(running, realm="Nordmark")
         self.check_transcript(running)
         self.assertEqual(len(self.asked("/win/patches.txt")), 1)
@@ -68,36 +69,38 @@ class Guards:
         self.assertEqual(len(self.asked("/win/patches.txt")), 2)
 
     def test_a_client_that_cannot_be_moved_aside_is_kept(self):
-        """A leftover dist_old that cannot be deleted (a file in it held open without delete
-        sharing) makes the rename of the installed client fail, as a held file inside the client
-        does on Windows (Wine renames a folder with open files in it). The installed client is
-        then kept whole, the staged one dropped, and the game runs on the installed one."""
+        """A leftover folder that cannot be deleted (a file in it held open without delete
+        sharing) where the installed client is to be renamed to (dist_prev for an update, which
+        keeps the client it replaces; dist_old for the sync's install) makes that rename fail, as
+        a held file inside the client does on Windows (Wine renames a folder with open files in
+        it). The installed client is then kept whole, the staged one dropped, and the game runs
+        on the installed one."""
         road = self.road
         old_client = rf.pack_client(self.base / "archives" / "1002.zip", 1002, road.patch_url(),
                                     "localhost:%d" % road.ARGS.port, "Ostmark")
         cases = [
-            # what, installed client, patch list, archives served, expected log
+            # what, installed client, patch list, archives served, expected log, held folder
             ("update", self.embedded_install, "1004.zip\n", [self.v1004],
-             road.expected_log(1003, 1, "noop", 1003, offered=1004)),
+             road.expected_log(1003, 1, "noop", 1003, offered=1004), "dist_prev"),
             ("sync", rf.archive_files(old_client), "1002.zip\n", [],
-             road.expected_log(1002, 0, "noop", 1002, "Ostmark")),
+             road.expected_log(1002, 0, "noop", 1002, "Ostmark"), "dist_old"),
         ]
-        for what, installed, listing, archives, expected in cases:
+        for what, installed, listing, archives, expected, leftover in cases:
             with self.subTest(what):
                 self.stop_server()
                 data = self.data
                 shutil.rmtree(data, ignore_errors=True)
                 rf.write_tree(data / "dist", installed)
-                rf.write_tree(data / "dist_old", {"held.txt": b"held"})
+                rf.write_tree(data / leftover, {"held.txt": b"held"})
                 self.serve(listing, archives)
-                holder = hold_open(road.ARGS.tools, data / "dist_old" / "held.txt")
+                holder = hold_open(road.ARGS.tools, data / leftover / "held.txt")
                 try:
                     run = self.launch(what="held-" + what)
                     self.play_and_close(run, expected)
                 finally:
                     holder.release()
-                self.assert_data(installed, extra=["dist_old"])
-                self.assertEqual(rf.tree(data / "dist_old"), {"held.txt": b"held"})
+                self.assert_data(installed, extra=[leftover])
+                self.assertEqual(rf.tree(data / leftover), {"held.txt": b"held"})
                 realm = "Ostmark" if what == "sync" else "Varnholt"
                 self.check_served(run, realm=realm)
                 self.check_transcript(run)

@@ -78,7 +78,7 @@ def expected_log(synced, stamp, result, version, realm="Varnholt", low_spec=0, f
     if offered is None and result == "updated":
         offered = version
     o = origin()
-    return [
+    lines = [
         "startup: dataRoot=%s\\VarnholtDesktop lowSpec=%d muted=0 fullscreen=%d devtools=%d"
         % (wh.windows_local_appdata(), low_spec, fullscreen, devtools),
         "patch_worker: embedded zip bytes=%d" % ARGS.embedded.stat().st_size,
@@ -101,6 +101,14 @@ def expected_log(synced, stamp, result, version, realm="Varnholt", low_spec=0, f
         "js: dom-state phase=login btnDisabled=false canvas=none status=",
         "js: console.error Error: boom\n    at main.js:3",
     ]
+    if result == "updated":
+        # The new client goes on trial; the scenario's login screen commits it at once.
+        done = next(i for i, m in enumerate(lines) if m.startswith("patch_worker: auto_patch="))
+        lines.insert(done, "patch_worker: probation version=%d previous=%d failed_starts=0"
+                     % (version, synced))
+        ready = lines.index("js: dom-state phase=login btnDisabled=false canvas=none status=")
+        lines.insert(ready + 1, "patch_worker: committed version=%d" % version)
+    return lines
 
 
 def env_line_in_place(log):
@@ -340,10 +348,19 @@ class Road(Guards, unittest.TestCase):
         """The client folder as an earlier update left it: the archive's files, no stamp."""
         rf.write_tree(self.data / "dist", rf.archive_files(archive))
 
-    def assert_data(self, client, extra=()):
+    def assert_data(self, client, extra=(), committed=None):
         """The client folder holds exactly `client` and the data folder nothing but the client,
-        the log and the settings file (and `extra`)."""
+        the log and the settings file (and `extra`). After an update, `committed` is (version,
+        previous client's version, previous client's files[, failed starts]): the client it
+        replaced stays beside it until the next start, the trial's record says committed."""
         self.assertEqual(rf.tree(self.data / "dist"), client)
+        if committed:
+            extra = (*extra, "dist_prev", "probation.txt")
+            version, previous, files, failed = (*committed, 0)[:4]
+            self.assertEqual(rf.tree(self.data / "dist_prev"), files)
+            self.assertEqual((self.data / "probation.txt").read_bytes(),
+                             b"version=%d\nprevious=%d\nfailed_starts=%d\nstart_open=0\n"
+                             b"committed=1\n" % (version, previous, failed))
         self.assertEqual(rf.names(self.data), sorted(["dist", "launcher.log", "window.ini",
                                                       *extra]))
 
@@ -382,7 +399,7 @@ class Road(Guards, unittest.TestCase):
                                     screenshot="first-start-main-window", drag=(60, 30))
         self.assertEqual(first, (True, *MAIN_RECT, "Varnholt 6173  \u00b7  [F11 Fullscreen]"))
         installed = rf.archive_files(self.v1004)
-        self.assert_data(installed)
+        self.assert_data(installed, committed=(1004, 1003, self.embedded_install))
         self.assertEqual((self.data / "dist" / "version.txt").read_bytes(), b"1004\n")
         self.assertEqual(json.loads((self.data / "dist" / "server.json").read_bytes())
                          ["win_patch_url"], patch_url())
@@ -517,9 +534,10 @@ class Road(Guards, unittest.TestCase):
             # next start's download replaces it.
             ("extraction", None, self.v1005, lambda: staged_files() >= 100,
              ["dist", "dist_staging", "patch_download.zip"]),
-            ("swap", self.v1005, self.v1006, lambda: (data / "dist_old").exists(), None),
+            ("swap", self.v1005, self.v1006, lambda: (data / "dist_prev").exists(), None),
         ]
-        for what, before, archive, condition, left in cases:
+        for what, before_archive, archive, condition, left in cases:
+            before = before_archive
             with self.subTest(what):
                 shutil.rmtree(data, ignore_errors=True)
                 if before:
@@ -534,21 +552,42 @@ class Road(Guards, unittest.TestCase):
                     self.assertEqual(rf.tree(data / "dist"), self.embedded_install)
                 else:
                     # The old client has been moved aside; the new one may already be in.
-                    self.assertIn("dist_old", rf.names(data))
+                    self.assertIn("dist_prev", rf.names(data))
                 print("\n%s: killed with %s" % (what, rf.names(data)), flush=True)
                 # The next start finds the client the kill left in place, or else the one it had
                 # moved aside, and updates it when it is older than the archive on offer.
-                found = data / "dist" if (data / "dist").exists() else data / "dist_old"
+                found = data / "dist" if (data / "dist").exists() else data / "dist_prev"
                 synced = int((found / "version.txt").read_text())
                 stamp = int((found / ".bundled_stamp").exists())
+                # A kill after the update's trial record was written: this start is the trial's
+                # second, the killed one counted as failed.
+                record = data / "probation.txt"
+                trial = record.read_bytes() if record.exists() else None
+                previous = rf.tree(data / "dist_prev") if trial else None
 
                 self.serve("%s\n" % archive.name, [archive])
                 run = self.launch(what="after-" + what)
                 realm = json.loads(rf.archive_files(archive)["server.json"])["realm"]
-                expected = expected_log(synced, stamp, "updated" if synced < version else "noop",
-                                        version, realm)
+                result = "updated" if synced < version else "noop"
+                expected = expected_log(synced, stamp, result, version, realm)
+                before = int((data / "dist_prev" / "version.txt").read_text()) \
+                    if trial else synced
+                if trial:
+                    self.assertTrue(trial.startswith(b"version=%d\nprevious=%d\nfailed_starts=0\n"
+                                                     % (version, before)), trial)
+                    expected.insert(3, "patch_worker: probation version=%d previous=%d "
+                                    "failed_starts=1" % (version, before))
+                    expected.insert(expected.index("js: dom-state phase=login btnDisabled=false "
+                                                   "canvas=none status=") + 1,
+                                    "patch_worker: committed version=%d" % version)
                 self.play_and_close(run, expected)
-                self.assert_data(rf.archive_files(archive))
+                if result == "updated" or trial:
+                    self.assert_data(rf.archive_files(archive), committed=(
+                        version, before, previous or (rf.archive_files(before_archive)
+                                                      if before_archive else
+                                                      self.embedded_install), 1 if trial else 0))
+                else:
+                    self.assert_data(rf.archive_files(archive))
                 self.check_served(run, realm=realm)
                 self.check_transcript(run)
 
@@ -620,7 +659,7 @@ class Road(Guards, unittest.TestCase):
         shown = self.play_and_close(run, expected_log(1003, 1, "updated", 1004, "Nordmark"),
                                     screenshot="keys-main-window", settled=settled)
         self.assertEqual(shown, settled)
-        self.assert_data(rf.archive_files(self.v1004))
+        self.assert_data(rf.archive_files(self.v1004), committed=(1004, 1003, self.embedded_install))
         lines = self.check_transcript(run)
         self.assertNotIn("WebView.Reload", lines)
         self.assertEqual([l for l in lines if l.startswith("WebView.put_IsMuted")],
@@ -719,7 +758,12 @@ class Road(Guards, unittest.TestCase):
                 self.assertEqual(run.wait(30), 1)
                 self.assertEqual(run.log(), log)
                 self.assertEqual(rf.tree(self.data / "dist"), rf.archive_files(self.v1004))
-                self.assertEqual(rf.names(self.data), ["dist", "launcher.log"])
+                # The new client is on trial, and a browser start that failed is a failed start.
+                self.assertEqual(rf.names(self.data),
+                                 ["dist", "dist_prev", "launcher.log", "probation.txt"])
+                self.assertEqual((self.data / "probation.txt").read_bytes(),
+                                 b"version=1004\nprevious=1003\nfailed_starts=1\nstart_open=0\n"
+                                 b"committed=0\n")
                 lines = run.transcript_lines()
                 self.assertEqual(len([l for l in lines if l.startswith("fail ")]), 1)
                 self.assertFalse(any(l.startswith("Environment.CreateCoreWebView2Controller")
@@ -841,7 +885,8 @@ class Road(Guards, unittest.TestCase):
                 run = self.launch(what=what, exe=ARGS.signed_exe)
                 if refusal is None:
                     self.play_and_close(run, expected_log(1003, 1, "updated", 1006, "Westmark"))
-                    self.assert_data(rf.archive_files(newer))
+                    self.assert_data(rf.archive_files(newer),
+                                     committed=(1006, 1003, self.embedded_install))
                     self.assertEqual((self.data / "dist" / "version.txt").read_bytes(), b"1006\n")
                     self.check_served(run, realm="Westmark")
                 else:

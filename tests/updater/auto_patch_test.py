@@ -8,7 +8,8 @@ import unittest
 from pathlib import Path
 
 from update_fixture import (EM_DASH, PatchServer, Route, check_download_records, client_files,
-                            fresh_root, install, manifest, names, run_tool, tree, zip_bytes)
+                            fresh_root, install, manifest, names, run_tool, tree, zip_bytes,
+                            assert_on_trial)
 
 TOOL = None
 # Lower bounds of the two pauses, with a little room for the clocks' granularity.
@@ -78,7 +79,7 @@ class AutoPatch(unittest.TestCase):
         self.assertEqual(len(run.records), 3 + len(downloads) + len(extracts))
         expected = dict(self.new_files)
         self.assertEqual(tree(self.dist), expected)
-        self.assertEqual(names(self.data), ["dist"])
+        assert_on_trial(self, self.data, self.old_files, 1005, 1003)
         self.assertEqual(run.config, ("game.test", "South", self.server.url("/win/patches.txt")))
         listed = self.server.asked("/win/patches.txt")
         self.assertEqual(len(listed), 1)
@@ -149,7 +150,7 @@ class AutoPatch(unittest.TestCase):
         self.assertGreaterEqual(second["at"] - first["at"], PAUSE_BEFORE_RETRY)
         self.assertNotIn(FAILED, run.records)
         self.assertEqual(tree(self.dist), self.new_files)
-        self.assertEqual(names(self.data), ["dist"])
+        assert_on_trial(self, self.data, self.old_files, 1005, 1003)
 
     def test_both_attempts_fail(self):
         cases = {
@@ -244,7 +245,7 @@ class AutoPatch(unittest.TestCase):
         expected["server.json"] = self.old_files["server.json"]
         self.assertEqual(tree(self.dist), expected)
         self.assertEqual(run.config, ("game.test", "North", self.patch_url))
-        self.assertEqual(names(self.data), ["dist"])
+        assert_on_trial(self, self.data, self.old_files, 1005, 1003)
 
     def test_staged_version_and_patch_url_written(self):
         new_files = client_files(1005, with_version=False, server_json='{"realm": "East"}')
@@ -275,7 +276,7 @@ class AutoPatch(unittest.TestCase):
                     # Past the download nothing looks at the flag: the update is applied.
                     self.assertEqual(run.result, "updated")
                     self.assertEqual(tree(self.dist), big)
-                    self.assertEqual(names(self.data), ["dist"])
+                    assert_on_trial(self, self.data, self.old_files, 1005, 1003)
                 else:
                     self.assertEqual(run.result, "noop")
                     self.assertEqual(asked, 1 if stage == "download" else 0)

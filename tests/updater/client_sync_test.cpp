@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_state.h"
 #include "app/file_util.h"
+#include "app/scoped_handle.h"
 #include "support/temp_folder.h"
 #include "updater/bundle_stamp.h"
 #include "updater/client_fixture.h"
@@ -251,4 +253,66 @@ TEST(ClientComplete, Table) {
         EXPECT_EQ(winpatch::is_client_complete(folder.path()), c.expected) << names;
     }
     EXPECT_FALSE(winpatch::is_client_complete(L"Z:\\no\\such\\folder"));
+}
+
+// The client the last update swapped out, left in dist_old by a kill, whose move back fails: it
+// may be the only copy of that client, so it stays (marked) and a later start tries again. Wine
+// renames a folder with open files in it, which Windows refuses; a file held open where the client
+// folder goes makes the rename fail here as well.
+TEST_F(Sync, KeepsTheClientMovedAsideWhenItsRestoreFails) {
+    ClientSpec updated;
+    updated.version = "1005\n";
+    updated.marker = "v1005";
+    sync(client_zip(updated));
+    ASSERT_TRUE(MoveFileW(dist.c_str(), (root / L"dist_old").c_str()));
+    write_file(dist, "in the way");
+    AppState& app = app_state();
+    app.logLock.initialize();
+    app.logPath = root / L"launcher.log";
+    {
+        ScopedFile held(CreateFileW(dist.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held);
+        sync(client_zip({}));
+    }
+    EXPECT_NE(read_file_or(root / L"launcher.log").find("patch_worker: dist_old kept, restore failed\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(exists(root / L"dist_old.kept"));
+    EXPECT_EQ(read_file_or(root / L"dist_old\\index.html"), "<html><head></head>v1005</html>");
+    EXPECT_EQ(read_file_or(root / L"dist_old\\version.txt"), "1005\n");
+
+    // The next start, with nothing in the way: the kept client is back, nothing else is left.
+    DeleteFileW(dist.c_str());
+    sync(client_zip({}));
+    EXPECT_EQ(read_file_or(dist + L"\\index.html"), "<html><head></head>v1005</html>");
+    EXPECT_EQ(folder_names(root.path()), (std::vector<std::string>{"dist", "launcher.log"}));
+
+    // Kept while this start installed the embedded client in its place: the next start still
+    // puts it back.
+    ASSERT_TRUE(MoveFileW(dist.c_str(), (root / L"dist_old").c_str()));
+    write_file(root / L"dist_old.kept", "");
+    TempFolder elsewhere;
+    winpatch::sync_embedded_client(bytes_of(client_zip({})), client_zip({}).size(), elsewhere.path(),
+                                   elsewhere / L"dist");
+    ASSERT_TRUE(MoveFileW((elsewhere / L"dist").c_str(), dist.c_str()));
+    ASSERT_EQ(read_file_or(dist + L"\\index.html"), "<html><head></head>v1003</html>");
+    sync(client_zip({}));
+    EXPECT_EQ(read_file_or(dist + L"\\index.html"), "<html><head></head>v1005</html>");
+    EXPECT_EQ(folder_names(root.path()), (std::vector<std::string>{"dist", "launcher.log"}));
+
+    // Kept, but a newer client came in meanwhile: the kept one is of no more use.
+    ASSERT_TRUE(MoveFileW(dist.c_str(), (root / L"dist_old").c_str()));
+    write_file(root / L"dist_old.kept", "");
+    ClientSpec newer;
+    newer.version = "1006\n";
+    newer.marker = "v1006";
+    TempFolder later;
+    winpatch::sync_embedded_client(bytes_of(client_zip(newer)), client_zip(newer).size(),
+                                   later.path(), later / L"dist");
+    ASSERT_TRUE(MoveFileW((later / L"dist").c_str(), dist.c_str()));
+    sync(client_zip({}));
+    EXPECT_EQ(read_file_or(dist + L"\\index.html"), "<html><head></head>v1006</html>");
+    EXPECT_EQ(folder_names(root.path()), (std::vector<std::string>{"dist", "launcher.log"}));
+    app.logPath.clear();
+    app.logLock.destroy();
 }

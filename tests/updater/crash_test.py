@@ -14,8 +14,8 @@ import unittest
 import zlib
 from pathlib import Path
 
-from update_fixture import (PatchServer, Route, client_files, fresh_root, manifest, names,
-                            run_tool, tree, zip_bytes)
+from update_fixture import (ON_TRIAL, PatchServer, Route, client_files, fresh_root, manifest,
+                            names, run_tool, trial_record, tree, zip_bytes)
 from winharness import write_tree
 
 TOOL = None
@@ -60,7 +60,19 @@ class Crash(unittest.TestCase):
 
     def run_tool(self, root, **kwargs):
         type(self).runs += 1
+        # A start that is not killed ends as one the player closed: no verdict on a trial.
+        kwargs.setdefault("verdict", "closed")
         return run_tool(TOOL, root, embedded=self.embedded, **kwargs)
+
+    def assert_settled(self, root, what):
+        """Nothing but the client is left, or the client on trial beside the whole one it
+        replaced (a kill after the swap but before the trial's record leaves no trial)."""
+        if names(root) == ON_TRIAL:
+            self.assertEqual(tree(root / "dist_prev"), self.installed, what)
+            self.assertEqual((root / "probation.txt").read_bytes()[:23],
+                             b"version=1005\nprevious=1003"[:23], what)
+        else:
+            self.assertEqual(names(root), ["dist"], what)
 
     def assert_recovers(self, root, what):
         run = self.run_tool(root)
@@ -68,7 +80,13 @@ class Crash(unittest.TestCase):
         # "noop" when the new client was already in place.
         self.assertIn(run.result, ("updated", "noop"), what)
         self.assertEqual(tree(root / "dist"), self.new_files, what)
-        self.assertEqual(names(root), ["dist"], what)
+        if run.result == "updated":
+            self.assertEqual(names(root), ON_TRIAL, what)
+            self.assertEqual(tree(root / "dist_prev"), self.installed, what)
+            self.assertEqual((root / "probation.txt").read_bytes(),
+                             trial_record(1005, 1003, start_open=0), what)
+        else:
+            self.assert_settled(root, what)
 
     def test_killed_at_every_record(self):
         dry = self.run_tool(self.root("dry"))
@@ -109,6 +127,9 @@ class Crash(unittest.TestCase):
             ("appears:dist_old", None),                       # the swap moved the client aside
             ("gone:dist_staging", None),                      # the update moved in
             ("gone:dist_old", None),                          # the old client deleted
+            ("appears:dist_prev", None),                      # the update kept the client aside
+            ("appears:probation.txt.tmp", None),              # the trial's record is written
+            ("appears:probation.txt", None),                  # ... and in place
         ]
         killed = 0
         for when, before in points:
@@ -132,7 +153,10 @@ class Crash(unittest.TestCase):
                     del self.server.routes["/win/patches.txt"]
                 self.assertEqual(offline.result, "noop", what)
                 self.assertIn(tree(root / "dist"), (self.installed, self.new_files), what)
-                self.assertEqual(names(root), ["dist"], what)
+                if tree(root / "dist") == self.installed:
+                    self.assertEqual(names(root), ["dist"], what)
+                else:
+                    self.assert_settled(root, what)
                 self.assert_recovers(root, what)
         # Most states last long enough to be seen; a run that sees none has lost its watcher.
         self.assertGreaterEqual(killed, len(points) // 2)
@@ -174,6 +198,142 @@ class Crash(unittest.TestCase):
                 lay_out(root)
                 self.assert_recovers(root, what)
         print("\nkill points between steps: %d" % len(steps))
+
+
+    # The trial's ends. A rollback is due (two failed starts) or a commit was recorded; each
+    # layout is what a kill between two steps leaves. The next start must finish the step: the
+    # previous client alone and the failed version held, or the new client alone.
+    def rollback_layouts(self):
+        due = trial_record(1005, 1003, failed=2, start_open=0)
+        return {
+            "rollback due": lambda r: (write_tree(r / "dist", self.new_files),
+                                       write_tree(r / "dist_prev", self.installed),
+                                       (r / "probation.txt").write_bytes(due)),
+            "rollback due after a crash": lambda r: (
+                write_tree(r / "dist", self.new_files), write_tree(r / "dist_prev", self.installed),
+                (r / "probation.txt").write_bytes(trial_record(1005, 1003, failed=1))),
+            "failed client moved aside": lambda r: (write_tree(r / "dist_old", self.new_files),
+                                                    write_tree(r / "dist_prev", self.installed),
+                                                    (r / "probation.txt").write_bytes(due)),
+            "previous client in, failed one kept": lambda r: (
+                write_tree(r / "dist", self.installed), write_tree(r / "dist_old", self.new_files),
+                (r / "probation.txt").write_bytes(due)),
+            "held, record left": lambda r: (write_tree(r / "dist", self.installed),
+                                            write_tree(r / "dist_old", self.new_files),
+                                            (r / "held_versions.txt").write_bytes(b"1005\n"),
+                                            (r / "probation.txt").write_bytes(due)),
+            "failed one half deleted": lambda r: (write_tree(r / "dist", self.installed),
+                                                  write_tree(r / "dist_old", self.new_files),
+                                                  half_delete(r / "dist_old"),
+                                                  (r / "held_versions.txt").write_bytes(b"1005\n")),
+        }
+
+    def assert_rolled_back(self, root, what):
+        run = self.run_tool(root)
+        self.assertEqual((run.returncode, run.result), (0, "noop"), what)
+        self.assertEqual(tree(root / "dist"), self.installed, what)
+        self.assertEqual(names(root), ["dist", "held_versions.txt"], what)
+        self.assertEqual((root / "held_versions.txt").read_bytes(), b"1005\n", what)
+        return run
+
+    def test_killed_between_the_steps_of_a_rollback(self):
+        for what, lay_out in self.rollback_layouts().items():
+            with self.subTest(what):
+                root = self.root("rollback-" + what.replace(" ", "-").replace(",", ""))
+                lay_out(root)
+                before = len(self.server.asked("/win/1005.zip"))
+                run = self.assert_rolled_back(root, what)
+                # The held version is not fetched again.
+                self.assertEqual(len(self.server.asked("/win/1005.zip")), before, what)
+                if what.startswith("rollback due"):
+                    self.assertEqual(run.records[0][1:3], ("Restored the previous client",
+                                                           "Patch 1005 did not start"), what)
+
+    def test_killed_during_a_rollback(self):
+        points = ["appears:dist_old", "gone:dist_prev", "appears:held_versions.txt",
+                  "gone:probation.txt", "gone:dist_old\\index.html"]
+        killed = 0
+        for when in points:
+            with self.subTest(when):
+                root = self.root("rollback-kill-" + str(points.index(when)))
+                self.rollback_layouts()["rollback due"](root)
+                run = self.run_tool(root, kill_when=when)
+                if run.returncode != 99:
+                    self.assertEqual((run.returncode, run.result), (0, "noop"), when)
+                else:
+                    killed += 1
+                    # A whole client either way.
+                    self.assertIn(tree(root / "dist") if (root / "dist").is_dir() else
+                                  tree(root / "dist_old"), (self.installed, self.new_files), when)
+                self.assert_rolled_back(root, when)
+        self.assertGreaterEqual(killed, 3)
+        print("\nkill points in a rollback: %d of %d hit" % (killed, len(points)))
+
+    def commit_layouts(self):
+        committed = trial_record(1005, 1003, start_open=0, committed=1)
+        return {
+            "committed": lambda r: (write_tree(r / "dist", self.new_files),
+                                    write_tree(r / "dist_prev", self.installed),
+                                    (r / "probation.txt").write_bytes(committed)),
+            "committed, dist_prev half deleted": lambda r: (
+                write_tree(r / "dist", self.new_files), write_tree(r / "dist_prev", self.installed),
+                half_delete(r / "dist_prev"), (r / "probation.txt").write_bytes(committed)),
+            "committed, record left": lambda r: (write_tree(r / "dist", self.new_files),
+                                                 (r / "probation.txt").write_bytes(committed)),
+            "dist_prev half deleted, record gone": lambda r: (
+                write_tree(r / "dist", self.new_files), write_tree(r / "dist_prev", self.installed),
+                half_delete(r / "dist_prev")),
+            "record torn": lambda r: (write_tree(r / "dist", self.new_files),
+                                      write_tree(r / "dist_prev", self.installed),
+                                      (r / "probation.txt").write_bytes(committed[:30])),
+        }
+
+    def test_killed_between_the_renames_of_an_update_that_keeps_the_client(self):
+        # The installed client (one an earlier update left, so no embedded copy of it exists) was
+        # renamed to dist_prev, the new one not yet in: the next start puts it back.
+        earlier = dict(self.installed, **{"only-here.txt": b"an earlier update's file"})
+        del earlier[".bundled_stamp"]
+        earlier["version.txt"] = b"1004\n"
+        root = self.root("update-kept-aside")
+        write_tree(root / "dist_prev", earlier)
+        write_tree(root / "dist_staging", self.new_files)
+        self.server.routes["/win/patches.txt"] = Route(status=404)
+        try:
+            offline = self.run_tool(root)
+        finally:
+            del self.server.routes["/win/patches.txt"]
+        self.assertEqual((offline.result, offline.synced), ("noop", 1004))
+        self.assertEqual(tree(root / "dist"), earlier)
+        self.assertEqual(names(root), ["dist"])
+
+    def test_killed_between_the_steps_of_a_commit(self):
+        for what, lay_out in self.commit_layouts().items():
+            with self.subTest(what):
+                root = self.root("commit-" + what.replace(" ", "-").replace(",", ""))
+                lay_out(root)
+                self.assert_recovers(root, what)
+                self.assertEqual(names(root), ["dist"], what)
+
+    def test_trial_through_the_tool(self):
+        """An update, its trial's commit at the first healthy start; then an update whose two
+        starts fail, and the third that goes back."""
+        root = self.root("trial")
+        run = self.run_tool(root, verdict="healthy")
+        self.assertEqual((run.result, run.trial), ("updated", True))
+        self.assertEqual((root / "probation.txt").read_bytes(),
+                         trial_record(1005, 1003, start_open=0, committed=1))
+        self.assert_recovers(root, "the start after the commit")
+        self.assertEqual(names(root), ["dist"])
+
+        root = self.root("trial-failing")
+        for start, failed in ((1, 1), (2, 2)):
+            run = self.run_tool(root, verdict="failed")
+            self.assertEqual(run.trial, True, start)
+            self.assertEqual((root / "probation.txt").read_bytes(),
+                             trial_record(1005, 1003, failed=failed, start_open=0), start)
+            self.assertEqual(tree(root / "dist"), self.new_files)
+        run = self.assert_rolled_back(root, "third start")
+        self.assertEqual(run.trial, False)
 
 
 if __name__ == "__main__":

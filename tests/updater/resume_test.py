@@ -9,7 +9,8 @@ import sys
 import unittest
 
 from update_fixture import (EM_DASH, PatchServer, Route, check_download_records, client_files,
-                            fresh_root, install, manifest, names, run_tool, tree, zip_bytes)
+                            fresh_root, install, manifest, names, run_tool, tree, zip_bytes,
+                            assert_on_trial)
 
 TOOL = None
 FAILED = ("Updating Client %s Patch 1005" % EM_DASH, "Update failed %s starting v1003" % EM_DASH,
@@ -79,7 +80,7 @@ class Resume(unittest.TestCase):
                 self.assertEqual(shown, sorted(shown))
                 self.assertEqual(self.downloads(run)[-1][1], "Downloading 1005.zip (100%)")
                 self.assertEqual(tree(self.dist), self.new_files)
-                self.assertEqual(names(self.data), ["dist"])
+                assert_on_trial(self, self.data, self.old_files, 1005, 1003)
 
     def test_range_ignored_starts_over(self):
         self.cut_then(Route(body=self.archive, headers=TAG))
@@ -90,7 +91,7 @@ class Resume(unittest.TestCase):
         self.assertEqual(second["status"], 200)
         self.assertEqual(second["sent"], len(self.archive))
         self.assertEqual(tree(self.dist), self.new_files)
-        self.assertEqual(names(self.data), ["dist"])
+        assert_on_trial(self, self.data, self.old_files, 1005, 1003)
 
     def test_changed_file_is_fetched_whole(self):
         changed = dict(self.new_files, **{"index.html": b"<html><head></head>v1005 b</html>"})
@@ -102,7 +103,7 @@ class Resume(unittest.TestCase):
         self.assertEqual(second["headers"]["If-Range"], '"1005-a"')
         self.assertEqual(second["status"], 200)
         self.assertEqual(tree(self.dist), changed)
-        self.assertEqual(names(self.data), ["dist"])
+        assert_on_trial(self, self.data, self.old_files, 1005, 1003)
 
     def test_wrong_offset_fails_the_attempt(self):
         self.cut_then(Route(body=self.archive, headers=TAG, ranges="wrong_offset"))

@@ -80,6 +80,7 @@ class ToolRun:
         self.tail_ms = None
         self.peak_ws = None
         self.after_list_ms = None
+        self.trial = None
         for line in completed.stdout.decode("utf-8", "replace").splitlines():
             if line.startswith("record\t"):
                 _, title, status, detail, percent, indeterminate = line.split("\t")
@@ -96,10 +97,12 @@ class ToolRun:
                 self.peak_ws = int(line[len("peak_ws "):])
             elif line.startswith("after_list_ms "):
                 self.after_list_ms = int(line[len("after_list_ms "):])
+            elif line.startswith("trial "):
+                self.trial = line[len("trial "):] == "1"
 
 
 def run_tool(tool, data_root, embedded=None, cancel_at=0, kill_at=0, cancel_on=None,
-             kill_when=None, timeout=60, log=None):
+             kill_when=None, verdict=None, timeout=60, log=None):
     """`log`: a path for the launcher log, or True for launcher.log in the data folder."""
     args = [winharness.windows_path(data_root)]
     if log:
@@ -115,6 +118,8 @@ def run_tool(tool, data_root, embedded=None, cancel_at=0, kill_at=0, cancel_on=N
         args += ["--kill-at", str(kill_at)]
     if kill_when:
         args += ["--kill-when", kill_when]
+    if verdict:
+        args += ["--verdict", verdict]
     return ToolRun(winharness.run(tool, args, timeout=timeout))
 
 
@@ -153,6 +158,24 @@ def check_download_records(test, records, version, file_name):
         if total >= 0.5:
             test.assertAlmostEqual(shown, received * 100 / total, delta=1.5)
         test.assertFalse(indeterminate)
+
+
+# The data folder right after an update's swap: the new client on trial, the one it replaced kept.
+ON_TRIAL = ["dist", "dist_prev", "probation.txt"]
+
+
+def trial_record(version, previous, failed=0, start_open=1, committed=0):
+    return ("version=%d\nprevious=%d\nfailed_starts=%d\nstart_open=%d\ncommitted=%d\n"
+            % (version, previous, failed, start_open, committed)).encode()
+
+
+def assert_on_trial(test, data, previous_files, version, previous, what=None):
+    """The update's swap kept the client it replaced, whole, and put the new one on trial (this
+    start being the trial's first)."""
+    test.assertEqual(names(data), ON_TRIAL, what)
+    test.assertEqual(tree(Path(data) / "dist_prev"), previous_files, what)
+    test.assertEqual((Path(data) / "probation.txt").read_bytes(), trial_record(version, previous),
+                     what)
 
 
 def fresh_root(name):

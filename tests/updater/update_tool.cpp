@@ -2,7 +2,7 @@
 // and crash tests driven from tests/updater/*.py.
 //   update_tool.exe <dataRoot> [--embedded <zip>] [--cancel-at N] [--kill-at N] [--cancel-on S]
 //                   [--kill-when appears:<path>|gone:<path>|holds:<path>|<text>]
-//                   [--log <launcher.log>]
+//                   [--verdict healthy|failed|closed] [--log <launcher.log>]
 // Prints one "record" line per progress record that reached the sink, then "result updated|noop",
 // "config <host> <realm> <patch_url>" (tab-separated, UTF-8) and "tail_ms <n>", the milliseconds
 // from the last call of the sink (dropped records included) to the return of run_auto_patch, and
@@ -11,10 +11,12 @@
 // --kill-at ends the process abruptly (exit code 99) on the Nth record; --cancel-on sets the flag
 // at the first record whose status starts with S; --kill-when ends the process abruptly (exit code
 // 99) as soon as a watching thread sees the path below dataRoot appear, or vanish after it was
-// seen, so that the kill lands inside the sync or the update wherever that happens. --log writes
-// the launcher log to the given file. "after_list_ms <n>" follows "tail_ms": the
-// milliseconds from the record announcing the download (posted once the patch list has been
-// read) to the return of run_auto_patch, or -1 without one.
+// seen, so that the kill lands inside the sync or the update wherever that happens. Between the
+// sync and the update the worker's probation step runs (with the embedded archive's version), and
+// --verdict then settles this start as the game view would (committed, a failed start, or ended by
+// the player). --log writes the launcher log to the given file. "after_list_ms <n>" follows
+// "tail_ms": the milliseconds from the record announcing the download (posted once the patch list
+// has been read) to the return of run_auto_patch, or -1 without one.
 #include <windows.h>
 #include <psapi.h>
 
@@ -26,7 +28,10 @@
 #include "app/file_util.h"
 #include "app/text_convert.h"
 #include "updater/auto_patch.h"
+#include "updater/client_rollback.h"
 #include "updater/client_sync.h"
+#include "updater/probation_start.h"
+#include "updater/sync_decision.h"
 #include "updater/server_manifest_files.h"
 #include "tests/support/console_out.h"
 
@@ -70,6 +75,7 @@ int wmain(int argc, wchar_t** argv) {
     int killAt = 0;
     std::wstring cancelOn;
     KillWatch killWatch;
+    std::wstring verdict;
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::wstring option = argv[i];
         if (option == L"--embedded") {
@@ -82,6 +88,8 @@ int wmain(int argc, wchar_t** argv) {
             app_state().logPath = argv[i + 1];
         } else if (option == L"--kill-at") {
             killAt = _wtoi(argv[i + 1]);
+        } else if (option == L"--verdict") {
+            verdict = argv[i + 1];
         } else if (option == L"--kill-when") {
             const std::wstring when = argv[i + 1];
             const size_t colon = when.find(L':');
@@ -107,8 +115,8 @@ int wmain(int argc, wchar_t** argv) {
     if (!killWatch.path.empty()) {
         CloseHandle(CreateThread(nullptr, 0, watch_and_kill, &killWatch, 0, nullptr));
     }
+    std::string archive;
     if (!embedded.empty()) {
-        std::string archive;
         if (!read_whole_file(embedded, archive)) {
             return 3;
         }
@@ -119,6 +127,10 @@ int wmain(int argc, wchar_t** argv) {
 
     std::atomic<bool> cancel{false};
     int seen = 0;
+    const int32_t embeddedVersion =
+        archive.empty() ? 0
+                        : winpatch::archive_client_version(
+                              reinterpret_cast<const uint8_t*>(archive.data()), archive.size());
     ULONGLONG lastCall = GetTickCount64();
     ULONGLONG announced = 0;
     const winpatch::ProgressSink sink = [&](const winpatch::ProgressInfo& r) {
@@ -140,6 +152,7 @@ int wmain(int argc, wchar_t** argv) {
             cancel.store(true);
         }
     };
+    winpatch::run_probation_step(dataRoot, distDir, embeddedVersion, sink);
     winpatch::ServerConfig config = winpatch::default_server_config();
     const bool updated = winpatch::run_auto_patch(dataRoot, distDir, &cancel, sink, config);
     const ULONGLONG tail = GetTickCount64() - lastCall;
@@ -152,5 +165,11 @@ int wmain(int argc, wchar_t** argv) {
     out("peak_ws " + std::to_string(memory.PeakWorkingSetSize));
     out("after_list_ms " +
         (announced == 0 ? std::string("-1") : std::to_string(GetTickCount64() - announced)));
+    if (!verdict.empty()) {
+        out(std::string("trial ") + (winpatch::trial_start_pending() ? "1" : "0"));
+        winpatch::settle_trial_start(verdict == L"healthy"  ? winpatch::StartVerdict::healthy
+                                     : verdict == L"failed" ? winpatch::StartVerdict::failed
+                                                            : winpatch::StartVerdict::neither);
+    }
     return 0;
 }

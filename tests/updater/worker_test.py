@@ -75,6 +75,7 @@ class Worker(unittest.TestCase):
         self.assertEqual(log[1:], [
             "patch_worker: after sync version=1003 index=1 stamp=1",
             "patch_worker: full name=1005.zip reason=no-list",
+            "patch_worker: probation version=1005 previous=1003 failed_starts=0",
             "patch_worker: auto_patch=updated version=1005 host=new.test realm=South"])
         self.assertEqual((out["done"], out["host"], out["realm"]), ("1", "new.test", "South"))
         self.assertEqual(out["status"], "Applying update...")
@@ -84,6 +85,7 @@ class Worker(unittest.TestCase):
         out, log = run_worker(self.root, LAUNCHER)
         self.assertEqual(log[1:], [
             "patch_worker: after sync version=1005 index=1 stamp=0",
+            "patch_worker: probation version=1005 previous=1003 failed_starts=0",
             "patch_worker: auto_patch=noop version=1005 host=new.test realm=South"])
         self.assertEqual(out["done"], "1")
 
@@ -91,6 +93,7 @@ class Worker(unittest.TestCase):
         out, log = run_worker(self.root, None)
         self.assertEqual(log, [
             "patch_worker: IDR_DIST_ZIP missing!",
+            "patch_worker: probation version=1005 previous=1003 failed_starts=0",
             "patch_worker: auto_patch=noop version=1005 host=new.test realm=South"])
         self.assertEqual((out["done"], out["host"]), ("1", "new.test"))
         self.assertEqual(out["status"], "Checking for updates...")
@@ -102,12 +105,17 @@ class Worker(unittest.TestCase):
         out, log = run_worker(self.root, LAUNCHER, shutdown_on="Checking for updates...")
         self.assertEqual(log[1:], [
             "patch_worker: after sync version=1005 index=1 stamp=0",
+            "patch_worker: probation version=1005 previous=1003 failed_starts=0",
             "patch_worker: auto_patch=noop version=1005 host=new.test realm=South"])
         self.assertEqual(out["done"], "0")
         self.assertEqual(out["status"], "Checking for updates...")
         self.assertEqual((out["host"], out["realm"]), ("play.varnholt.example", "Varnholt"))
         self.assertEqual(self.server.asked("/win/1006.zip"), [])
-        self.assertEqual(sorted(p.name for p in self.root.iterdir()), ["dist", "launcher.log"])
+        # The update's client is on trial (the tool's starts end as if the player closed them).
+        self.assertEqual(sorted(p.name for p in self.root.iterdir()),
+                         ["dist", "dist_prev", "launcher.log", "probation.txt"])
+        self.assertEqual((self.root / "probation.txt").read_text(),
+                         "version=1005\nprevious=1003\nfailed_starts=0\nstart_open=0\ncommitted=0\n")
 
 
 if __name__ == "__main__":

@@ -5,7 +5,8 @@
 // program, which carries none. --shutdown-on sets shutdownRequested when the splash state first
 // shows a status starting with the text, as closing the splash window does. At the end prints
 // "done <count of WM_APP_WORKER_DONE>", "status <splash status>", "host <serverHost>" and
-// "realm <realm>"; the worker's lines are in <dataRoot>\launcher.log.
+// "realm <realm>"; the worker's lines are in <dataRoot>\launcher.log. A start of a client on
+// trial ends as one that the player closed before a verdict.
 #include <windows.h>
 
 #include <string>
@@ -16,6 +17,7 @@
 #include "app/text_convert.h"
 #include "splash/progress.h"
 #include "updater/patch_worker.h"
+#include "updater/probation_start.h"
 #include "tests/support/console_out.h"
 
 namespace {
@@ -72,6 +74,8 @@ int wmain(int argc, wchar_t** argv) {
         }
     }
     CloseHandle(worker);
+    // No game view judges the start: it ends as one the player closed does.
+    winpatch::end_trial_start(0);
     out("done " + std::to_string(done));
     out("status " + wide_to_utf8(splash_status(app)));
     out("host " + app.serverHost);

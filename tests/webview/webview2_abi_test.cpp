@@ -334,6 +334,8 @@ const SlotCase kSlots[] = {
     {"ICoreWebView2ClearBrowsingDataCompletedHandler::AddRef", slot_of(&ICoreWebView2ClearBrowsingDataCompletedHandler::AddRef), 1},
     {"ICoreWebView2ClearBrowsingDataCompletedHandler::Release", slot_of(&ICoreWebView2ClearBrowsingDataCompletedHandler::Release), 2},
     {"ICoreWebView2ClearBrowsingDataCompletedHandler::Invoke", slot_of(&ICoreWebView2ClearBrowsingDataCompletedHandler::Invoke), 3},
+    // ICoreWebView2ExecuteScriptCompletedHandler
+    {"ICoreWebView2ExecuteScriptCompletedHandler::Invoke", slot_of(&ICoreWebView2ExecuteScriptCompletedHandler::Invoke), 3},
 };
 
 TEST(WebView2Abi, EveryInterfaceIdentifierMatches) {
