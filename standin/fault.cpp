@@ -10,6 +10,7 @@ namespace {
 
 // Read at run time, so that the compiler can neither prove the faults nor drop them.
 volatile uintptr_t faultAddress = 0x10;
+volatile int dividend = 6173; // with a constant 1 the compiler compares instead of dividing
 volatile int divisor = 0;
 volatile unsigned recursionEnd = 0;
 
@@ -60,7 +61,7 @@ void fault_here(const char* where, FaultKind kind) {
     case FaultKind::Illegal:
         __builtin_trap();
     case FaultKind::Divide:
-        divisor = 1 / divisor;
+        dividend = dividend / divisor;
         break;
     case FaultKind::Raise:
         RaiseException(kRaisedFaultCode, EXCEPTION_NONCONTINUABLE, 0, nullptr);
