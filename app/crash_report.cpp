@@ -349,6 +349,8 @@ void take_stock_of_dumps() {
 } // namespace
 
 void install_crash_reporter(const std::wstring& dataRoot, const std::wstring& logPath) {
+    // Even with nowhere to write a report, a stack overflow must end the process.
+    AddVectoredExceptionHandler(1, stack_overflow_handler);
     if (!copy_path(reporter.path, dataRoot, L"\\") || !copy_path(reporter.logPath, logPath, L"")) {
         return;
     }
@@ -377,5 +379,4 @@ void install_crash_reporter(const std::wstring& dataRoot, const std::wstring& lo
         reporter.dumpAsked = nullptr;
     }
     SetUnhandledExceptionFilter(crash_filter);
-    AddVectoredExceptionHandler(1, stack_overflow_handler);
 }
