@@ -53,10 +53,10 @@ bool end_hung_launcher(DWORD processId) {
         return false;
     }
     const ScopedFile process(
-        processId == 0 ? nullptr
-                       : OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION |
-                                         SYNCHRONIZE,
-                                     FALSE, processId));
+        processId == 0
+            ? nullptr
+            : OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE,
+                          FALSE, processId));
     if (process && runs_this_executable(process.get()) &&
         TerminateProcess(process.get(), endedExitCode)) {
         WaitForSingleObject(process.get(), endWaitMs);

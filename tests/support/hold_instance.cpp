@@ -14,8 +14,8 @@
 
 int wmain() {
     wchar_t folder[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT,
-                                folder)) ||
+    if (FAILED(
+            SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder)) ||
         !claim_single_instance(join_path(folder, L"\\VarnholtDesktop"))) {
         return 3;
     }
