@@ -310,13 +310,15 @@ bool copy_path(wchar_t* out, const std::wstring& text, const wchar_t* tail) {
     return true;
 }
 
-// The dumps already in the folder, the newest kept in reporter.known and older ones removed.
+// The dumps already in the folder, the newest kept in reporter.known; older and empty ones
+// removed.
 void take_stock_of_dumps() {
     struct Found {
         DumpKey key;
         std::string name;
     };
     std::vector<Found> found;
+    std::vector<std::string> empty;
     WIN32_FIND_DATAW entry;
     const std::wstring pattern = std::wstring(reporter.path, reporter.folderChars) + L"crash-*.dmp";
     const ScopedFind search(FindFirstFileW(pattern.c_str(), &entry));
@@ -324,11 +326,23 @@ void take_stock_of_dumps() {
         do {
             Found dump;
             dump.name = wide_to_utf8(entry.cFileName);
-            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-                dump.name.size() <= maxDumpNameChars && parse_dump_name(dump.name, dump.key)) {
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+                dump.name.size() > maxDumpNameChars || !parse_dump_name(dump.name, dump.key)) {
+                continue;
+            }
+            if (entry.nFileSizeHigh == 0 && entry.nFileSizeLow == 0) {
+                // Left by a run that ended before its dump was written (the system went down):
+                // no report, and not one of the dumps kept.
+                empty.push_back(dump.name);
+            } else {
                 found.push_back(dump);
             }
         } while (FindNextFileW(search.get(), &entry));
+    }
+    for (const std::string& name : empty) {
+        if (compose_path(name.c_str())) {
+            DeleteFileW(reporter.path);
+        }
     }
     std::sort(found.begin(), found.end(),
               [](const Found& a, const Found& b) { return dump_older(a.key, b.key); });

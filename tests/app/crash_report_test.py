@@ -196,10 +196,14 @@ class CrashReport(unittest.TestCase):
         wh.data_root().mkdir(parents=True, exist_ok=True)
         for name in old:
             (wh.data_root() / name).write_bytes(b"MDMP old")
+        # An empty dump, newer than the others, as a run that the system ended while it wrote
+        # one leaves: removed at start-up, and not one of the three kept.
+        empty = "crash-20250104-000000.dmp"
+        (wh.data_root() / empty).write_bytes(b"")
         _, env = self.scenario_env("callback")
         proc = wh.start(self.exe, extra_env=env)
         try:
-            wh.wait_for(lambda: len(self.dumps()) > len(old), 120, interval=0.01,
+            wh.wait_for(lambda: set(self.dumps()) - set(old + [empty]), 120, interval=0.01,
                         what="the dump to be started")
         finally:
             proc.kill()
