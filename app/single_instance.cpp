@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include "app/hung_launcher.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "app/hung_launcher.h"
 
 namespace {
 
