@@ -57,6 +57,7 @@ struct CrashReporter {
     DWORD crashedThread = 0;
     DWORD writerThread = 0;
     HANDLE dumpFile = INVALID_HANDLE_VALUE; // a written dump, still marked for deletion
+    bool dumpMarked = false;                // the dump goes when its handle closes
     bool dumped = false;
     bool overflowed = false; // the writer thread makes the whole report
 };
@@ -99,11 +100,9 @@ HANDLE create_dump_file() {
         HANDLE file = CreateFileW(reporter.path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
-            if (!mark_for_deletion(file, true)) {
-                CloseHandle(file);
-                DeleteFileW(reporter.path);
-                return INVALID_HANDLE_VALUE;
-            }
+            // Where the file system cannot mark it, the dump is still written; only a cut one
+            // is then left behind.
+            reporter.dumpMarked = mark_for_deletion(file, true);
             return file;
         }
         if (GetLastError() != ERROR_FILE_EXISTS) {
@@ -113,7 +112,7 @@ HANDLE create_dump_file() {
     return INVALID_HANDLE_VALUE;
 }
 
-// Writes the dump into a new file, left open and marked for deletion in reporter.dumpFile.
+// Writes the dump into a new file, left open (and marked for deletion) in reporter.dumpFile.
 bool write_dump(EXCEPTION_POINTERS* pointers, DWORD thread) {
     if (reporter.writeDump == nullptr) {
         return false;
@@ -129,6 +128,9 @@ bool write_dump(EXCEPTION_POINTERS* pointers, DWORD thread) {
     if (!reporter.writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal,
                             &exception, nullptr, nullptr)) {
         CloseHandle(file);
+        if (!reporter.dumpMarked) {
+            DeleteFileW(reporter.path);
+        }
         return false;
     }
     reporter.dumpFile = file;
@@ -137,7 +139,7 @@ bool write_dump(EXCEPTION_POINTERS* pointers, DWORD thread) {
 
 // Keeps the dump that was written in time; false when it is gone after all.
 bool keep_dump() {
-    const bool kept = mark_for_deletion(reporter.dumpFile, false);
+    const bool kept = !reporter.dumpMarked || mark_for_deletion(reporter.dumpFile, false);
     CloseHandle(reporter.dumpFile);
     reporter.dumpFile = INVALID_HANDLE_VALUE;
     return kept;
