@@ -21,6 +21,9 @@ constexpr size_t entryPrefixChars = 15;
 // Bounds the wait for a dump writer that hangs. Wine's dbghelp takes seconds for one dump, and
 // many more on a loaded machine.
 constexpr DWORD dumpWaitMs = 120000;
+// What the reporting thread may take after the dump for the log entry, before a thread that
+// waits for its report ends the process itself.
+constexpr DWORD reportWaitMs = dumpWaitMs + 10000;
 
 using WriteDumpFn = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
                                   PMINIDUMP_EXCEPTION_INFORMATION,
@@ -49,10 +52,14 @@ struct CrashReporter {
     DWORD code = 0;
     HANDLE dumpAsked = nullptr; // events of the thread that writes the dump
     HANDLE dumpDone = nullptr;
+    HANDLE reportDone = nullptr; // set once the log entry is out
     EXCEPTION_POINTERS* pointers = nullptr;
     DWORD crashedThread = 0;
     DWORD writerThread = 0;
+    HANDLE dumpFile = INVALID_HANDLE_VALUE; // a written dump, still marked for deletion
+    bool dumpMarked = false;                // the dump goes when its handle closes
     bool dumped = false;
+    bool overflowed = false; // the writer thread makes the whole report
 };
 
 CrashReporter reporter;
@@ -70,8 +77,17 @@ bool compose_path(const char* name) {
     return true;
 }
 
+// Marks an open dump for deletion when its last handle closes, or takes the mark off again.
+bool mark_for_deletion(HANDLE file, bool deletion) {
+    FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(deletion ? TRUE : FALSE)};
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != FALSE;
+}
+
 // Opens a dump file under a name not taken yet: a second crash within the same second gets
-// "-2", and so on.
+// "-2", and so on. The file is marked for deletion from the start, so that a dump cut short (the
+// process ended while dbghelp writes, the wait for it given up) leaves nothing behind: the
+// system deletes it when the process's handles close.
 HANDLE create_dump_file() {
     SYSTEMTIME now;
     GetLocalTime(&now);
@@ -81,15 +97,22 @@ HANDLE create_dump_file() {
             !compose_path(reporter.dumpName)) {
             break;
         }
-        HANDLE file = CreateFileW(reporter.path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        HANDLE file = CreateFileW(reporter.path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
+        if (file != INVALID_HANDLE_VALUE) {
+            // Where the file system cannot mark it, the dump is still written; only a cut one
+            // is then left behind.
+            reporter.dumpMarked = mark_for_deletion(file, true);
             return file;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) {
+            break;
         }
     }
     return INVALID_HANDLE_VALUE;
 }
 
+// Writes the dump into a new file, left open (and marked for deletion) in reporter.dumpFile.
 bool write_dump(EXCEPTION_POINTERS* pointers, DWORD thread) {
     if (reporter.writeDump == nullptr) {
         return false;
@@ -102,22 +125,39 @@ bool write_dump(EXCEPTION_POINTERS* pointers, DWORD thread) {
     exception.ThreadId = thread;
     exception.ExceptionPointers = pointers;
     exception.ClientPointers = FALSE;
-    const BOOL written = reporter.writeDump(GetCurrentProcess(), GetCurrentProcessId(), file,
-                                            MiniDumpNormal, &exception, nullptr, nullptr);
-    CloseHandle(file);
-    if (!written) {
-        DeleteFileW(reporter.path);
+    if (!reporter.writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal,
+                            &exception, nullptr, nullptr)) {
+        CloseHandle(file);
+        if (!reporter.dumpMarked) {
+            DeleteFileW(reporter.path);
+        }
+        return false;
     }
-    return written != FALSE;
+    reporter.dumpFile = file;
+    return true;
 }
+
+// Keeps the dump that was written in time; false when it is gone after all.
+bool keep_dump() {
+    const bool kept = !reporter.dumpMarked || mark_for_deletion(reporter.dumpFile, false);
+    CloseHandle(reporter.dumpFile);
+    reporter.dumpFile = INVALID_HANDLE_VALUE;
+    return kept;
+}
+
+void finish_report(bool dumped);
 
 // Writes the dump when asked. The dump is written on a thread of its own, made at start-up: a
 // thread that overflowed its stack has too little left for dbghelp, and the crashed thread
-// should not be the one walking its own stack.
+// should not be the one walking its own stack. After a stack overflow this thread also writes
+// the log entry and ends the process, for the same reason.
 DWORD WINAPI dump_writer(LPVOID) {
     if (WaitForSingleObject(reporter.dumpAsked, INFINITE) == WAIT_OBJECT_0) {
         reporter.dumped = write_dump(reporter.pointers, reporter.crashedThread);
         SetEvent(reporter.dumpDone);
+        if (reporter.overflowed) {
+            finish_report(reporter.dumped);
+        }
     }
     return 0;
 }
@@ -190,22 +230,11 @@ void log_crash() {
     }
 }
 
-LONG WINAPI crash_filter(EXCEPTION_POINTERS* pointers) {
-    const DWORD self = GetCurrentThreadId();
-    const LONG owner = InterlockedCompareExchange(&reporter.owner, static_cast<LONG>(self), 0);
-    if (owner == static_cast<LONG>(self) || self == reporter.writerThread) {
-        // A fault inside the filter itself or while the dump is written: end now rather than
-        // report again or wait for a dump that will never come.
-        TerminateProcess(GetCurrentProcess(), reporter.code);
-    }
-    if (owner != 0) {
-        // Another thread is reporting and will end the process; this one waits for that.
-        Sleep(60000);
-        TerminateProcess(GetCurrentProcess(), pointers->ExceptionRecord->ExceptionCode);
-    }
-    const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
-    reporter.code = record->ExceptionCode;
-    const bool dumped = dump_crash(pointers);
+// The log entry, the old dumps dropped once a new one is kept, and the process ended with the
+// exception's code; on the thread that reports.
+void finish_report(bool dumped) {
+    const EXCEPTION_RECORD* record = reporter.pointers->ExceptionRecord;
+    dumped = dumped && keep_dump();
     if (dumped) {
         drop_old_dumps();
     }
@@ -220,8 +249,57 @@ LONG WINAPI crash_filter(EXCEPTION_POINTERS* pointers) {
     reporter.line[reporter.lineLength++] = '\r';
     reporter.line[reporter.lineLength++] = '\n';
     log_crash();
+    if (reporter.reportDone != nullptr) {
+        SetEvent(reporter.reportDone);
+    }
     TerminateProcess(GetCurrentProcess(), reporter.code);
+}
+
+// Lets one thread report. Returns in the thread that reports; a fault inside the report ends the
+// process at once with the first code, and a thread that faults while another one reports waits
+// for that report (a dump takes many seconds under Wine), then ends the process with the first
+// code if that thread has not done so.
+void claim_report(DWORD code) {
+    const DWORD self = GetCurrentThreadId();
+    const LONG owner = InterlockedCompareExchange(&reporter.owner, static_cast<LONG>(self), 0);
+    if (owner == 0) {
+        reporter.code = code;
+        return;
+    }
+    if (owner != static_cast<LONG>(self) && self != reporter.writerThread) {
+        if (reporter.reportDone != nullptr) {
+            WaitForSingleObject(reporter.reportDone, reportWaitMs);
+        } else {
+            Sleep(reportWaitMs);
+        }
+    }
+    TerminateProcess(GetCurrentProcess(), reporter.code);
+}
+
+LONG WINAPI crash_filter(EXCEPTION_POINTERS* pointers) {
+    claim_report(pointers->ExceptionRecord->ExceptionCode);
+    finish_report(dump_crash(pointers));
     return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// Under Wine the unhandled-exception filter is never reached for a stack overflow, and the
+// process would never end; a vectored handler is. It looks at nothing but a stack overflow, and
+// leaves the report to the writer thread, since the little stack left here is not enough for
+// dbghelp or the log entry. Without that thread the process ends at once with the code.
+LONG CALLBACK stack_overflow_handler(EXCEPTION_POINTERS* pointers) {
+    if (pointers->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    claim_report(EXCEPTION_STACK_OVERFLOW);
+    if (reporter.dumpAsked != nullptr && reporter.reportDone != nullptr) {
+        reporter.pointers = pointers;
+        reporter.crashedThread = GetCurrentThreadId();
+        reporter.overflowed = true;
+        SetEvent(reporter.dumpAsked);
+        WaitForSingleObject(reporter.reportDone, reportWaitMs);
+    }
+    TerminateProcess(GetCurrentProcess(), EXCEPTION_STACK_OVERFLOW);
+    return EXCEPTION_CONTINUE_SEARCH;
 }
 
 bool copy_path(wchar_t* out, const std::wstring& text, const wchar_t* tail) {
@@ -234,13 +312,15 @@ bool copy_path(wchar_t* out, const std::wstring& text, const wchar_t* tail) {
     return true;
 }
 
-// The dumps already in the folder, the newest kept in reporter.known and older ones removed.
+// The dumps already in the folder, the newest kept in reporter.known; older and empty ones
+// removed.
 void take_stock_of_dumps() {
     struct Found {
         DumpKey key;
         std::string name;
     };
     std::vector<Found> found;
+    std::vector<std::string> empty;
     WIN32_FIND_DATAW entry;
     const std::wstring pattern = std::wstring(reporter.path, reporter.folderChars) + L"crash-*.dmp";
     const ScopedFind search(FindFirstFileW(pattern.c_str(), &entry));
@@ -248,11 +328,23 @@ void take_stock_of_dumps() {
         do {
             Found dump;
             dump.name = wide_to_utf8(entry.cFileName);
-            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-                dump.name.size() <= maxDumpNameChars && parse_dump_name(dump.name, dump.key)) {
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+                dump.name.size() > maxDumpNameChars || !parse_dump_name(dump.name, dump.key)) {
+                continue;
+            }
+            if (entry.nFileSizeHigh == 0 && entry.nFileSizeLow == 0) {
+                // Left by a run that ended before its dump was written (the system went down):
+                // no report, and not one of the dumps kept.
+                empty.push_back(dump.name);
+            } else {
                 found.push_back(dump);
             }
         } while (FindNextFileW(search.get(), &entry));
+    }
+    for (const std::string& name : empty) {
+        if (compose_path(name.c_str())) {
+            DeleteFileW(reporter.path);
+        }
     }
     std::sort(found.begin(), found.end(),
               [](const Found& a, const Found& b) { return dump_older(a.key, b.key); });
@@ -273,6 +365,8 @@ void take_stock_of_dumps() {
 } // namespace
 
 void install_crash_reporter(const std::wstring& dataRoot, const std::wstring& logPath) {
+    // Even with nowhere to write a report, a stack overflow must end the process.
+    AddVectoredExceptionHandler(1, stack_overflow_handler);
     if (!copy_path(reporter.path, dataRoot, L"\\") || !copy_path(reporter.logPath, logPath, L"")) {
         return;
     }
@@ -290,6 +384,7 @@ void install_crash_reporter(const std::wstring& dataRoot, const std::wstring& lo
     take_stock_of_dumps();
     reporter.dumpAsked = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     reporter.dumpDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    reporter.reportDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE writer = reporter.dumpAsked != nullptr && reporter.dumpDone != nullptr
                         ? CreateThread(nullptr, 0, dump_writer, nullptr, 0, &reporter.writerThread)
                         : nullptr;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/hung_launcher.h"
+
 namespace {
 
 // Held for the life of the process by the launcher that owns the data folder.
@@ -111,30 +113,40 @@ bool claim_single_instance(const std::wstring& dataRoot) {
     return true;
 }
 
-void bring_running_launcher_forward(const std::wstring& dataRoot) {
+bool take_over_from_running_launcher(const std::wstring& dataRoot) {
     const ULONGLONG deadline = GetTickCount64() + windowWaitMs;
+    DWORD owner = 0;
     HWND target = nullptr;
     while (true) {
         WindowSearch search;
-        search.process = read_owner(dataRoot);
+        search.process = owner = read_owner(dataRoot);
         if (search.process != 0) {
             EnumWindows(find_owner_window, reinterpret_cast<LPARAM>(&search));
             target = search.found;
         }
-        if (target != nullptr || GetTickCount64() >= deadline) {
+        if (target != nullptr) {
+            break;
+        }
+        // A launcher that was closed just before this start is still ending, without a window.
+        if (claim_single_instance(dataRoot)) {
+            return true;
+        }
+        if (GetTickCount64() >= deadline) {
             break;
         }
         Sleep(windowPollMs);
     }
-    if (target == nullptr) {
-        return;
+    if (target != nullptr && window_responds(target)) {
+        if (IsIconic(target)) {
+            ShowWindow(target, SW_RESTORE);
+        }
+        // A message box of the launcher stays in front of the window that owns it.
+        HWND popup = GetLastActivePopup(target);
+        SetForegroundWindow(popup != nullptr ? popup : target);
+        return false;
     }
-    if (IsIconic(target)) {
-        ShowWindow(target, SW_RESTORE);
-    }
-    // A message box of the launcher stays in front of the window that owns it.
-    HWND popup = GetLastActivePopup(target);
-    SetForegroundWindow(popup != nullptr ? popup : target);
+    // Its mutex is abandoned once it has been ended, and free once it has ended on its own.
+    return end_hung_launcher(owner) && claim_single_instance(dataRoot);
 }
 
 void release_single_instance() {

@@ -13,9 +13,12 @@
 bool claim_single_instance(const std::wstring& dataRoot);
 
 // In the process that was refused the mutex: shows the running launcher's window (the splash or
-// the main window, or a dialog it owns) in front, restored if minimized. Waits a moment for that
-// window when the running launcher has none yet; gives up quietly.
-void bring_running_launcher_forward(const std::wstring& dataRoot);
+// the main window, or a dialog it owns) in front, restored if minimized, waiting up to 3 s for
+// that window when the running launcher has none yet. When no window comes, or it does not
+// answer within 5 s, offers the player to end that launcher. True when this process holds the
+// mutex after all (that launcher ended meanwhile, or was ended at the player's word) and starts
+// normally; false when this start ends here.
+bool take_over_from_running_launcher(const std::wstring& dataRoot);
 
 // Gives the mutex back; called once nothing of this launcher touches the data folder any more.
 void release_single_instance();

@@ -81,8 +81,7 @@ StartUp start_up(HINSTANCE instance) {
 
     read_command_line(app);
     lay_out_data_folder(app);
-    if (!claim_single_instance(app.dataRoot)) {
-        bring_running_launcher_forward(app.dataRoot);
+    if (!claim_single_instance(app.dataRoot) && !take_over_from_running_launcher(app.dataRoot)) {
         return StartUp::elsewhere;
     }
     read_start_settings(app);

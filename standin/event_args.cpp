@@ -174,7 +174,7 @@ bool StandInResourceArgs::answers(REFIID riid) const {
 HRESULT StandInMessageArgs::TryGetWebMessageAsString(LPWSTR* value) {
     transcript_line(object_name() + ".TryGetWebMessageAsString");
     if (faultOnRead_) {
-        fault_here("callback");
+        fault_here("callback", faultKind_);
     }
     if (value == nullptr) {
         return E_POINTER;

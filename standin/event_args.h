@@ -4,6 +4,7 @@
 #include <string>
 
 #include "standin/com_object.h"
+#include "standin/scenario.h"
 #include "webview/webview2.h"
 
 // Answered only by the stand-in's own responses, so that it can read back what it was given.
@@ -97,9 +98,9 @@ private:
 class StandInMessageArgs final : public StandInObject<ICoreWebView2WebMessageReceivedEventArgs> {
 public:
     StandInMessageArgs(std::string name, std::wstring message, bool postedAsJson,
-                       bool faultOnRead = false)
+                       bool faultOnRead = false, FaultKind faultKind = FaultKind::Access)
         : StandInObject(std::move(name)), message_(std::move(message)), postedAsJson_(postedAsJson),
-          faultOnRead_(faultOnRead) {}
+          faultOnRead_(faultOnRead), faultKind_(faultKind) {}
     STANDIN_PLACEHOLDER(get_Source)
     STANDIN_PLACEHOLDER(get_WebMessageAsJson)
     HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* value) override;
@@ -111,6 +112,7 @@ private:
     std::wstring message_;
     bool postedAsJson_;
     bool faultOnRead_;
+    FaultKind faultKind_;
 };
 
 class StandInKeyArgs final : public StandInObject<ICoreWebView2AcceleratorKeyPressedEventArgs> {

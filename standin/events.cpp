@@ -101,10 +101,16 @@ void play_step(SessionPtr session, size_t index) {
         PostQuitMessage(step.value);
         break;
     case StepKind::Fault:
-        if (static_cast<FaultPlace>(step.value) == FaultPlace::Thread) {
-            fault_on_own_thread();
-        } else {
-            raise_web_message(session, L"fault", false, true);
+        switch (static_cast<FaultPlace>(step.value)) {
+        case FaultPlace::Thread:
+            fault_on_own_thread(static_cast<FaultKind>(step.value2));
+            break;
+        case FaultPlace::Callback:
+            raise_web_message(session, L"fault", false, true, static_cast<FaultKind>(step.value2));
+            break;
+        case FaultPlace::Pair:
+            fault_on_two_threads();
+            break;
         }
         break;
     }
@@ -169,12 +175,12 @@ void raise_resource_request(const SessionPtr& session, const std::wstring& uri,
 }
 
 void raise_web_message(const SessionPtr& session, const std::wstring& message, bool postedAsJson,
-                       bool faultOnRead) {
+                       bool faultOnRead, FaultKind faultKind) {
     const int n = ++messageCounter;
     transcript_line("raise WebMessageReceived n=" + std::to_string(n) + " as=" +
                     (postedAsJson ? "json" : "string") + " message=" + quoted(message.c_str()));
     auto* args = new StandInMessageArgs("MessageArgs#" + std::to_string(n), message, postedAsJson,
-                                        faultOnRead);
+                                        faultOnRead, faultKind);
     const auto handlers = session->messageHandlers;
     for (ICoreWebView2WebMessageReceivedEventHandler* handler : handlers) {
         const HRESULT hr = handler->Invoke(session->webview, args);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "standin/scenario.h"
 #include "standin/session.h"
 
 // Raises WebResourceRequested for uri when a registered filter matches it, and records the answer.
@@ -12,9 +13,9 @@ void raise_resource_request(const SessionPtr& session, const std::wstring& uri,
                             const std::wstring& headers = std::wstring());
 
 // Raises WebMessageReceived with a message posted as a string or as JSON; with faultOnRead, the
-// handler's reading of the message faults (an access violation inside the launcher's callback).
+// handler's reading of the message faults with faultKind (inside the launcher's callback).
 void raise_web_message(const SessionPtr& session, const std::wstring& message, bool postedAsJson,
-                       bool faultOnRead = false);
+                       bool faultOnRead = false, FaultKind faultKind = FaultKind::Access);
 
 // Raises AcceleratorKeyPressed; true when a handler set Handled.
 bool raise_accelerator_key(const SessionPtr& session, COREWEBVIEW2_KEY_EVENT_KIND kind, UINT virtualKey);

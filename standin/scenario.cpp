@@ -50,6 +50,14 @@ int hex_digit(char ch) {
     return -1;
 }
 
+int32_t fault_kind(const std::string& name) {
+    const char* names[] = {"access", "illegal", "divide", "raise", "overflow"};
+    for (int32_t kind = 0; kind < 5; ++kind) {
+        if (name == names[kind]) return kind;
+    }
+    return -1;
+}
+
 int32_t key_event_kind(const std::string& name) {
     const std::string n = upper(name);
     if (n == "DOWN" || n == "KEY_DOWN") return 0;
@@ -207,10 +215,17 @@ Scenario parse_scenario(const std::string& text) {
             step.kind = StepKind::Quit;
             if (args.empty() || parse_number(args[0], step.value)) scenario.steps.push_back(step);
             else error("quit takes an exit code");
-        } else if (command == "fault" && (argument == "thread" || argument == "callback")) {
+        } else if (command == "fault" && !args.empty() && args.size() <= 2 &&
+                   (args[0] == "thread" || args[0] == "callback") &&
+                   (args.size() == 1 || fault_kind(args[1]) >= 0)) {
             step.kind = StepKind::Fault;
-            step.value = static_cast<int32_t>(argument == "thread" ? FaultPlace::Thread
-                                                                    : FaultPlace::Callback);
+            step.value = static_cast<int32_t>(args[0] == "thread" ? FaultPlace::Thread
+                                                                   : FaultPlace::Callback);
+            step.value2 = args.size() == 2 ? fault_kind(args[1]) : 0;
+            scenario.steps.push_back(step);
+        } else if (command == "fault" && argument == "pair") {
+            step.kind = StepKind::Fault;
+            step.value = static_cast<int32_t>(FaultPlace::Pair);
             scenario.steps.push_back(step);
         } else if (command == "clear-result" && (args.size() == 1 || args.size() == 2) &&
                    parse_number(args[0], number)) {

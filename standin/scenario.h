@@ -14,12 +14,20 @@ enum class StepKind {
     Key,            // raise AcceleratorKeyPressed: value = key event kind, value2 = virtual key
     Delay,          // wait value milliseconds
     Quit,           // post the quit message with exit code value
-    Fault,          // an access violation: value is a FaultPlace
+    Fault,          // a fault: value is a FaultPlace, value2 a FaultKind
 };
 
-// Where a fault step faults: on a thread of the runtime's own, or on the launcher's thread inside
-// its WebMessageReceived handler (when it reads the message).
-enum class FaultPlace { Thread, Callback };
+// Where a fault step faults: on a thread of the runtime's own, on the launcher's thread inside
+// its WebMessageReceived handler (when it reads the message), or on two threads of the runtime's
+// own at once (an access violation and an integer division by zero).
+enum class FaultPlace { Thread, Callback, Pair };
+
+// What the fault is: an access violation (a write to address 0x10), an illegal instruction, an
+// integer division by zero, a raised exception of the runtime's own code (kRaisedFaultCode), or a
+// stack overflow (unbounded recursion).
+enum class FaultKind { Access, Illegal, Divide, Raise, Overflow };
+
+inline constexpr uint32_t kRaisedFaultCode = 0xE0006173;
 
 inline constexpr int32_t kModifierCtrl = 1;
 inline constexpr int32_t kModifierShift = 2;

@@ -31,6 +31,12 @@ TEST(StandInScenario, EveryCommand) {
         "quit\n"
         "fault thread\n"
         "fault callback\n"
+        "fault thread overflow\n"
+        "fault callback illegal\n"
+        "fault callback divide\n"
+        "fault thread raise\n"
+        "fault callback access\n"
+        "fault pair\n"
         "clear-result 0x80004004 500\n"
         "clear-result -2147467259\n"
         "navigation-request off");
@@ -51,6 +57,12 @@ TEST(StandInScenario, EveryCommand) {
         "quit||0|0",
         "fault||0|0",
         "fault||1|0",
+        "fault||0|4",
+        "fault||1|1",
+        "fault||1|2",
+        "fault||0|3",
+        "fault||1|0",
+        "fault||2|0",
     };
     ASSERT_EQ(s.steps.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -69,9 +81,10 @@ TEST(StandInScenario, EveryCommand) {
 
 TEST(StandInScenario, LinesNotUnderstoodAreReportedWithTheirNumber) {
     const Scenario s = parse_scenario("request\nkeys meta\nkey press F11\nkey down NOPE\ndelay -1\nquit x\n"
-                                      "clear-result\nfly away\nnavigation-request maybe\nfault\nfault everywhere\n");
+                                      "clear-result\nfly away\nnavigation-request maybe\nfault\nfault everywhere\n"
+                                      "fault thread melt\nfault callback divide twice\nfault pair divide\n");
     EXPECT_TRUE(s.steps.empty());
-    ASSERT_EQ(s.errors.size(), 11u);
+    ASSERT_EQ(s.errors.size(), 14u);
     EXPECT_EQ(s.errors[0], "line 1: not understood: request");
     EXPECT_EQ(s.errors[1].rfind("line 2: ", 0), 0u);
     EXPECT_EQ(s.errors[8].rfind("line 9: ", 0), 0u);

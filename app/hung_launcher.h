@@ -1,0 +1,13 @@
+// A running launcher that holds the data folder but no longer responds (its window never came, or
+// its thread is stuck): without a way out every later start of the game would do nothing at all.
+#pragma once
+
+#include <windows.h>
+
+// True when the window answers a message within 5 s; a launcher whose thread is stuck does not.
+bool window_responds(HWND window);
+
+// Asks the player whether to end the running launcher that does not respond. On Yes, ends the
+// process `processId` when it runs this same executable and waits up to 5 s for it to end. True
+// when the player chose Yes (whether or not that process could be ended), false for No.
+bool end_hung_launcher(DWORD processId);
