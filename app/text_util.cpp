@@ -30,3 +30,13 @@ std::string_view trim_control(std::string_view text) {
     }
     return text.substr(begin, end - begin);
 }
+
+std::string_view trim_blanks(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}

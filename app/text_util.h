@@ -22,3 +22,9 @@ std::string ascii_lower(std::string_view text);
 
 // Removes leading and trailing bytes with values 0 to 32.
 std::string_view trim_control(std::string_view text);
+
+// True for a space or a tab, the optional white space around HTTP header values.
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Removes leading and trailing spaces and tabs.
+std::string_view trim_blanks(std::string_view text);

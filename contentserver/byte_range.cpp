@@ -4,20 +4,6 @@
 
 namespace {
 
-bool blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // The whole of `text` as a decimal number; false when empty, not all digits, or too large.
 bool whole_number(std::string_view text, uint64_t& value) {
     if (text.empty()) {
@@ -46,13 +32,13 @@ ByteRange part(uint64_t first, uint64_t last) {
 ByteRange pick_byte_range(std::string_view rangeHeader, bool ifRangeGiven, uint64_t size) {
     const ByteRange whole;
     const ByteRange unsatisfiable{RangeAnswer::unsatisfiable, 0, 0};
-    std::string_view text = trimmed(rangeHeader);
+    std::string_view text = trim_blanks(rangeHeader);
     const size_t equals = text.find('=');
     if (ifRangeGiven || equals == std::string_view::npos ||
-        ascii_lower(trimmed(text.substr(0, equals))) != "bytes") {
+        ascii_lower(trim_blanks(text.substr(0, equals))) != "bytes") {
         return whole;
     }
-    text = trimmed(text.substr(equals + 1));
+    text = trim_blanks(text.substr(equals + 1));
     const size_t dash = text.find('-');
     if (dash == std::string_view::npos || text.find(',') != std::string_view::npos) {
         return whole;

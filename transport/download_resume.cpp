@@ -4,20 +4,6 @@
 
 namespace {
 
-bool blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 bool printable(std::string_view text) {
     for (const char c : text) {
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
@@ -59,14 +45,14 @@ bool can_resume(const DownloadResume& resume) {
 }
 
 std::string pick_validator(std::string_view etag, std::string_view lastModified) {
-    etag = trimmed(etag);
+    etag = trim_blanks(etag);
     if (!etag.empty()) {
         if (etag.size() >= 2 && etag.front() == '"' && etag.back() == '"' && printable(etag)) {
             return std::string(etag);
         }
         return std::string();
     }
-    lastModified = trimmed(lastModified);
+    lastModified = trim_blanks(lastModified);
     if (!lastModified.empty() && printable(lastModified)) {
         return std::string(lastModified);
     }
@@ -79,7 +65,7 @@ std::string resume_request_headers(const DownloadResume& resume) {
 }
 
 bool parse_content_range(std::string_view text, ContentRange& range) {
-    text = trimmed(text);
+    text = trim_blanks(text);
     constexpr std::string_view unit = "bytes";
     if (text.size() <= unit.size()) {
         return false;
@@ -91,10 +77,10 @@ bool parse_content_range(std::string_view text, ContentRange& range) {
         }
     }
     text.remove_prefix(unit.size());
-    if (!blank(text.front())) {
+    if (!is_blank(text.front())) {
         return false;
     }
-    text = trimmed(text);
+    text = trim_blanks(text);
     ContentRange parsed;
     if (!take_number(text, parsed.first) || !take_char(text, '-') ||
         !take_number(text, parsed.last) || !take_char(text, '/') ||
@@ -127,8 +113,8 @@ ResumeAnswer judge_resume_response(uint32_t status, std::string_view contentRang
     }
     // A 206 naming another ETag than the first answer, or naming one where the first answer
     // named none (resumed by its date), holds the rest of another version of the file.
-    etag = trimmed(etag);
-    if (!etag.empty() && etag != trimmed(asked.etag)) {
+    etag = trim_blanks(etag);
+    if (!etag.empty() && etag != trim_blanks(asked.etag)) {
         return ResumeAnswer::fail;
     }
     return ResumeAnswer::append;

@@ -9,58 +9,12 @@
 #include "app/text_convert.h"
 #include "transport/download_resume.h"
 #include "transport/http_url.h"
-#include "transport/tls_floor.h"
 #include "transport/winhttp_session.h"
 
 namespace {
 
 constexpr DWORD readChunkBytes = 65536;
 constexpr DWORD progressIntervalMs = 60;
-
-struct InternetTraits {
-    using Handle = HINTERNET;
-    static Handle invalid() { return nullptr; }
-    static bool valid(Handle h) { return h != nullptr; }
-    static void close(Handle h) { WinHttpCloseHandle(h); }
-};
-using ScopedInternet = ScopedHandle<InternetTraits>;
-
-// TLS 1.0 and 1.1 are never offered. Systems whose WinHTTP predates TLS 1.3 refuse the combined
-// value, so TLS 1.2 alone is the fallback; a session that takes neither is not used.
-bool restrict_protocols(HINTERNET session) {
-    return set_tls_floor([session](uint32_t protocols) {
-        DWORD value = protocols;
-        return WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &value, sizeof value) !=
-               FALSE;
-    });
-}
-
-static_assert(tlsProtocol12 == WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2);
-
-// Digits up to the first non-digit; 0 when the header is absent.
-uint64_t content_length(HINTERNET request, bool& present) {
-    wchar_t text[64] = {}; // 128 bytes
-    DWORD size = sizeof text;
-    present =
-        WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX,
-                            text, &size, WINHTTP_NO_HEADER_INDEX) != FALSE;
-    uint64_t value = 0;
-    for (const wchar_t* p = text; present && *p >= L'0' && *p <= L'9'; ++p) {
-        value = value * 10 + static_cast<uint64_t>(*p - L'0');
-    }
-    return value;
-}
-
-// A response header as narrow text; empty when absent or unreadable.
-std::string header_text(HINTERNET request, DWORD query) {
-    wchar_t text[512] = {};
-    DWORD size = sizeof text - sizeof text[0];
-    if (!WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
-                             WINHTTP_NO_HEADER_INDEX)) {
-        return std::string();
-    }
-    return wide_to_utf8(text);
-}
 
 // The resume state as the size of the file on disk confirms it; cleared when they disagree.
 void check_on_disk(const std::wstring& path, DownloadResume& resume) {

@@ -3,40 +3,20 @@
 #include <windows.h>
 #include <winhttp.h>
 
-#include "app/scoped_handle.h"
 #include "app/text_convert.h"
 #include "transport/http_url.h"
-#include "transport/tls_floor.h"
 #include "transport/winhttp_session.h"
 
 namespace {
 
 constexpr DWORD readChunkBytes = 65536;
 
-struct RangeInternetTraits {
-    using Handle = HINTERNET;
-    static Handle invalid() { return nullptr; }
-    static bool valid(Handle h) { return h != nullptr; }
-    static void close(Handle h) { WinHttpCloseHandle(h); }
-};
-using RangeInternet = ScopedHandle<RangeInternetTraits>;
-
-std::string reply_header(HINTERNET request, DWORD query) {
-    wchar_t text[512] = {};
-    DWORD size = sizeof text - sizeof text[0];
-    if (!WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
-                             WINHTTP_NO_HEADER_INDEX)) {
-        return std::string();
-    }
-    return wide_to_utf8(text);
-}
-
 } // namespace
 
 struct RangeFetcher::Connection {
     HttpUrl parts;
-    RangeInternet session;
-    RangeInternet connection;
+    ScopedInternet session;
+    ScopedInternet connection;
 };
 
 RangeFetcher::RangeFetcher(const std::string& url, uint64_t total, int32_t connectTimeoutMs,
@@ -56,11 +36,7 @@ RangeFetch RangeFetcher::fetch(uint64_t first, uint64_t last, std::string& body,
             return RangeFetch::failed;
         }
         opened->session.reset(open_winhttp_session(L"VarnholtDesktop/1.0"));
-        if (!opened->session || !set_tls_floor([&](uint32_t protocols) {
-                DWORD value = protocols;
-                return WinHttpSetOption(opened->session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS,
-                                        &value, sizeof value) != FALSE;
-            })) {
+        if (!opened->session || !restrict_protocols(opened->session.get())) {
             return RangeFetch::failed;
         }
         WinHttpSetTimeouts(opened->session.get(), connectTimeoutMs_, connectTimeoutMs_,
@@ -72,7 +48,7 @@ RangeFetch RangeFetcher::fetch(uint64_t first, uint64_t last, std::string& body,
         }
         connection_ = std::move(opened);
     }
-    RangeInternet request(WinHttpOpenRequest(connection_->connection.get(), L"GET",
+    ScopedInternet request(WinHttpOpenRequest(connection_->connection.get(), L"GET",
                                              connection_->parts.path.c_str(), nullptr,
                                              WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                              WINHTTP_FLAG_REFRESH | WINHTTP_FLAG_SECURE));
@@ -93,16 +69,9 @@ RangeFetch RangeFetcher::fetch(uint64_t first, uint64_t last, std::string& body,
     WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                         WINHTTP_HEADER_NAME_BY_INDEX, &reply.status, &statusSize,
                         WINHTTP_NO_HEADER_INDEX);
-    reply.contentRange = reply_header(request.get(), WINHTTP_QUERY_CONTENT_RANGE);
-    reply.etag = reply_header(request.get(), WINHTTP_QUERY_ETAG);
-    const std::string length = reply_header(request.get(), WINHTTP_QUERY_CONTENT_LENGTH);
-    reply.lengthKnown = !length.empty();
-    for (const char c : length) {
-        if (c < '0' || c > '9') {
-            break;
-        }
-        reply.contentLength = reply.contentLength * 10 + static_cast<uint64_t>(c - '0');
-    }
+    reply.contentRange = header_text(request.get(), WINHTTP_QUERY_CONTENT_RANGE);
+    reply.etag = header_text(request.get(), WINHTTP_QUERY_ETAG);
+    reply.contentLength = content_length(request.get(), reply.lengthKnown);
     switch (judge_range_reply(asked, reply)) {
     case RangeVerdict::accept:
         break;

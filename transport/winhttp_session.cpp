@@ -1,5 +1,8 @@
 #include "transport/winhttp_session.h"
 
+#include "app/text_convert.h"
+#include "transport/tls_floor.h"
+
 #ifndef WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY
 #define WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY 4
 #endif
@@ -14,4 +17,39 @@ HINTERNET open_winhttp_session(const wchar_t* userAgent) {
     }
     return WinHttpOpen(userAgent, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                        WINHTTP_NO_PROXY_BYPASS, 0);
+}
+
+// TLS 1.0 and 1.1 are never offered. Systems whose WinHTTP predates TLS 1.3 refuse the combined
+// value, so TLS 1.2 alone is the fallback; a session that takes neither is not used.
+bool restrict_protocols(HINTERNET session) {
+    return set_tls_floor([session](uint32_t protocols) {
+        DWORD value = protocols;
+        return WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &value, sizeof value) !=
+               FALSE;
+    });
+}
+
+static_assert(tlsProtocol12 == WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2);
+
+std::string header_text(HINTERNET request, DWORD query) {
+    wchar_t text[512] = {};
+    DWORD size = sizeof text - sizeof text[0];
+    if (!WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
+                             WINHTTP_NO_HEADER_INDEX)) {
+        return std::string();
+    }
+    return wide_to_utf8(text);
+}
+
+uint64_t content_length(HINTERNET request, bool& present) {
+    wchar_t text[64] = {}; // 128 bytes
+    DWORD size = sizeof text;
+    present =
+        WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX,
+                            text, &size, WINHTTP_NO_HEADER_INDEX) != FALSE;
+    uint64_t value = 0;
+    for (const wchar_t* p = text; present && *p >= L'0' && *p <= L'9'; ++p) {
+        value = value * 10 + static_cast<uint64_t>(*p - L'0');
+    }
+    return value;
 }

@@ -469,8 +469,8 @@ class Road(Guards, unittest.TestCase):
                                 compress_type=zipfile.ZIP_DEFLATED)
         self.serve("1006.zip\n", routes={"/win/1006.zip": Route(body=nested.read_bytes())})
         run = self.launch(what="incomplete")
-        expected = expected_log(1003, 1, "noop", 1003)
-        expected.insert(3, "patch_worker: staged client incomplete name=1006.zip")
+        expected = expected_log(1003, 1, "noop", 1003, offered=1006)
+        expected.insert(4, "patch_worker: staged client incomplete name=1006.zip")
         self.play_and_close(run, expected)
         self.assert_data(self.embedded_install)
         self.check_served(run)
@@ -496,8 +496,8 @@ class Road(Guards, unittest.TestCase):
         need = len(body) + max(len(body), installed) + (8 << 20)
         self.assertRegex(line, r"^patch_worker: disk full name=1006\.zip need=%d free=\d+$" % need)
         self.assertLess(int(line.rsplit("=", 1)[1]), need)
-        expected = expected_log(1003, 1, "noop", 1003)
-        expected.insert(3, line)
+        expected = expected_log(1003, 1, "noop", 1003, offered=1006)
+        expected.insert(4, line)
         self.play_and_close(run, expected)
         self.assert_data(self.embedded_install)
         self.check_served(run)
@@ -753,7 +753,7 @@ class Road(Guards, unittest.TestCase):
                 self.assertEqual(dialog["owner_class"], SPLASH_CLASS)
                 # The dialog came once the worker had ended: the update is in and logged.
                 self.assertEqual([m for m in log if not m.startswith("webview2:")],
-                                 expected_log(1003, 1, "updated", 1004, "Nordmark")[:5])
+                                 expected_log(1003, 1, "updated", 1004, "Nordmark")[:6])
                 self.assertEqual([m for m in log if m.startswith("webview2:")], browser_log)
                 self.assertEqual(run.wait(30), 1)
                 self.assertEqual(run.log(), log)
@@ -785,10 +785,15 @@ class Road(Guards, unittest.TestCase):
         self.assertEqual(run.wait(60), 1)
         log = run.log()
         self.assertEqual([m for m in log if not m.startswith("webview2:")],
-                         expected_log(1003, 1, "updated", 1004, "Nordmark")[:4])
+                         expected_log(1003, 1, "updated", 1004, "Nordmark")[:6])
         self.assertEqual([m for m in log if m.startswith("webview2:")], [CREATE_ENV])
         self.assertEqual(rf.tree(self.data / "dist"), rf.archive_files(self.v1004))
-        self.assertEqual(rf.names(self.data), ["dist", "launcher.log"])
+        # The new client is on trial, and this start, whose browser start failed, a failed one.
+        self.assertEqual(rf.names(self.data),
+                         ["dist", "dist_prev", "launcher.log", "probation.txt"])
+        self.assertEqual((self.data / "probation.txt").read_bytes(),
+                         b"version=1004\nprevious=1003\nfailed_starts=1\nstart_open=0\n"
+                         b"committed=0\n")
         self.assertFalse(any(l.startswith("CreateCoreWebView2EnvironmentWithOptions")
                              for l in run.transcript_lines()))
 

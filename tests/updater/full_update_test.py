@@ -16,8 +16,9 @@ import warnings
 import zipfile
 from pathlib import Path
 
-from update_fixture import (EM_DASH, PatchServer, Route, client_files, fresh_root, install,
-                            manifest, names, run_tool, tree, winharness, zip_bytes)
+from update_fixture import (EM_DASH, PatchServer, Route, assert_on_trial, client_files,
+                            fresh_root, install, manifest, names, run_tool, tree, winharness,
+                            zip_bytes)
 
 TOOL = None
 TITLE = "Updating Client %s Patch 1005" % EM_DASH
@@ -65,7 +66,11 @@ class Update(unittest.TestCase):
         if log.exists():
             log.unlink()
         run = run_tool(TOOL, self.data, log=log)
-        return run, winharness.log_messages(self.log_dir)
+        messages = winharness.log_messages(self.log_dir)
+        # This server publishes no file lists, so every update takes the whole archive and says so
+        # first.
+        self.assertEqual(messages[:1], ["patch_worker: full name=1005.zip reason=no-list"])
+        return run, messages[1:]
 
     def assert_unchanged(self):
         self.assertEqual(tree(self.dist), self.old_files)
@@ -200,8 +205,8 @@ class DiskRoom(Update):
         self.serve(zip_bytes(files))
         run, log = self.run_update()
         self.assertEqual(run.result, "updated")
-        self.assertEqual(log, [])
-        self.assertEqual(names(self.data), ["dist"])
+        self.assertEqual(log, ["patch_worker: probation version=1005 previous=1003 failed_starts=0"])
+        assert_on_trial(self, self.data, self.old_files, 1005, 1003)
         self.assertEqual((self.dist / "version.txt").read_bytes(), b"1005\n")
 
 
