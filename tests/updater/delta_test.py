@@ -16,8 +16,8 @@ sys.path.insert(0, str(HERE.parent / "harness"))
 
 import winharness as wh  # noqa: E402
 from nginx_server import NginxServer  # noqa: E402
-from update_fixture import (PatchServer, Route, fresh_root, install, manifest, names, pki_dir,  # noqa: E402
-                            run_tool, tree)
+from update_fixture import (PatchServer, Route, assert_on_trial, fresh_root, install,  # noqa: E402
+                            manifest, names, pki_dir, run_tool, tree)
 
 TOOL = None
 SIGNED_TOOL = None
@@ -90,6 +90,7 @@ class Delta(unittest.TestCase):
         old = client(config, 1005)
         self.publish(old, 1005, key)
         install(self.dist, old)
+        self.old = old
         new = client(config, 1006, changes)
         return old, new, self.publish(new, 1006, key)
 
@@ -97,11 +98,21 @@ class Delta(unittest.TestCase):
         run = run_tool(tool or TOOL, self.data, log=True, timeout=120, **kwargs)
         log = wh.log_messages(self.data)
         (self.data / "launcher.log").unlink(missing_ok=True)
+        if run.result == "updated":
+            # Every update puts its client on trial, which the swap logs last.
+            self.assertRegex(log[-1] if log else "",
+                             r"^patch_worker: probation version=\d+ previous=1005 failed_starts=0$")
+            log = log[:-1]
         return run, log
 
     def assert_installed(self, files):
+        """`files` in place: the client installed before, alone, or a new one on trial beside
+        it."""
         self.assertEqual(tree(self.dist), files)
-        self.assertEqual(names(self.data), ["dist"])
+        if files == self.old:
+            self.assertEqual(names(self.data), ["dist"])
+        else:
+            assert_on_trial(self, self.data, self.old, int(files["version.txt"]), 1005)
 
     def archive_requests(self, host, name="/win/1006.zip"):
         return [r for r in host.requests() if r["path"] == name]
