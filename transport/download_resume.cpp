@@ -44,13 +44,18 @@ bool can_resume(const DownloadResume& resume) {
     return resume.written > 0 && resume.written < resume.total && !resume.validator.empty();
 }
 
-std::string pick_validator(std::string_view etag, std::string_view lastModified) {
+std::string strong_validator(std::string_view etag) {
     etag = trim_blanks(etag);
-    if (!etag.empty()) {
-        if (etag.size() >= 2 && etag.front() == '"' && etag.back() == '"' && printable(etag)) {
-            return std::string(etag);
-        }
+    // A weak ETag ("W/...") may not be used with If-Range.
+    if (etag.size() < 2 || etag.front() != '"' || etag.back() != '"' || !printable(etag)) {
         return std::string();
+    }
+    return std::string(etag);
+}
+
+std::string pick_validator(std::string_view etag, std::string_view lastModified) {
+    if (!trim_blanks(etag).empty()) {
+        return strong_validator(etag);
     }
     lastModified = trim_blanks(lastModified);
     if (!lastModified.empty() && printable(lastModified)) {

@@ -26,6 +26,9 @@ bool can_resume(const DownloadResume& resume);
 // printable ASCII would let the server's text escape into the request's headers.
 std::string pick_validator(std::string_view etag, std::string_view lastModified);
 
+// The ETag when it is a strong one fit to be sent back in If-Range; empty otherwise.
+std::string strong_validator(std::string_view etag);
+
 // "Range: bytes=<written>-" and "If-Range: <validator>", each line ended by CR LF.
 std::string resume_request_headers(const DownloadResume& resume);
 

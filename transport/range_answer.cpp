@@ -1,20 +1,6 @@
 #include "transport/range_answer.h"
 
 #include "app/text_util.h"
-#include "transport/download_resume.h"
-
-namespace {
-
-bool printable(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 std::string range_request_headers(uint64_t first, uint64_t last, std::string_view validator) {
     std::string headers = "Range: bytes=" + decimal_u64(first) + "-" + decimal_u64(last) + "\r\n";
@@ -22,21 +8,6 @@ std::string range_request_headers(uint64_t first, uint64_t last, std::string_vie
         headers += "If-Range: " + std::string(validator) + "\r\n";
     }
     return headers;
-}
-
-std::string strong_validator(std::string_view etag) {
-    while (!etag.empty() && (etag.front() == ' ' || etag.front() == '\t')) {
-        etag.remove_prefix(1);
-    }
-    while (!etag.empty() && (etag.back() == ' ' || etag.back() == '\t')) {
-        etag.remove_suffix(1);
-    }
-    // A weak ETag ("W/...") may not be used with If-Range; a value outside printable ASCII would
-    // let the host's text escape into the next request's headers.
-    if (etag.size() < 2 || etag.front() != '"' || etag.back() != '"' || !printable(etag)) {
-        return std::string();
-    }
-    return std::string(etag);
 }
 
 RangeVerdict judge_range_reply(const RangeAsked& asked, const RangeReply& reply) {

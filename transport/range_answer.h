@@ -5,13 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "transport/download_resume.h"
+
 // "Range: bytes=<first>-<last>" (one range only: several hosts and CDNs answer multi-range
 // requests wrongly or not at all), and "If-Range: <validator>" when there is one; each line
 // ended by CR LF.
 std::string range_request_headers(uint64_t first, uint64_t last, std::string_view validator);
-
-// The answer's ETag when it is a strong one fit to be sent back in If-Range; empty otherwise.
-std::string strong_validator(std::string_view etag);
 
 struct RangeAsked {
     uint64_t first = 0;

@@ -136,7 +136,7 @@ class Resume(unittest.TestCase):
         self.assertEqual(second["status"], 200)
         self.assertEqual(second["sent"], len(self.archive))
         self.assertEqual(tree(self.dist), self.new_files)
-        self.assertEqual(names(self.data), ["dist"])
+        assert_on_trial(self, self.data, self.old_files, 1005, 1003)
 
     def test_range_under_another_etag_is_refused(self):
         # The server answers the range whatever If-Range says, and names another version: the
