@@ -5,10 +5,13 @@
 #include <algorithm>
 
 #include "app/scoped_handle.h"
+#include "app/text_convert.h"
 
 namespace {
 
 constexpr DWORD ioChunk = 0x100000; // at most 1 MiB per ReadFile / WriteFile
+constexpr int renameTries = 10;
+constexpr DWORD renameRetryMs = 20;
 
 bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
@@ -167,3 +170,57 @@ bool write_whole_file(const std::wstring& path, const void* bytes, size_t length
     }
     return true;
 }
+
+bool replace_file(const std::wstring& path, const std::string& text) {
+    const std::wstring temporary = path + L".tmp";
+    if (!write_whole_file(temporary, text.data(), text.size())) {
+        DeleteFileW(temporary.c_str());
+        return false;
+    }
+    // MoveFileExW replaces the target in one step on NTFS (under Wine one rename(2)); the
+    // write-through flag keeps the rename from being reordered before the data on a power loss.
+    // The rename fails while another program has the old file open without delete sharing (a
+    // virus scanner looking at a file just written); such a look lasts milliseconds.
+    for (int attempt = 0; attempt < renameTries; ++attempt) {
+        if (attempt > 0) {
+            Sleep(renameRetryMs);
+        }
+        if (MoveFileExW(temporary.c_str(), path.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return true;
+        }
+    }
+    DeleteFileW(temporary.c_str());
+    return false;
+}
+
+namespace {
+
+void visit_below(const std::wstring& folder, const std::string& prefix, const FileVisit& visit) {
+    WIN32_FIND_DATAW found;
+    ScopedFind find(FindFirstFileW(join_path(folder, L"\\*").c_str(), &found));
+    if (!find) {
+        return;
+    }
+    do {
+        if (is_dot_entry(found.cFileName) ||
+            (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            continue;
+        }
+        const std::wstring path = join_path(folder, L"\\" + std::wstring(found.cFileName));
+        const std::string relative = prefix + wide_to_utf8(found.cFileName);
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            visit_below(path, relative + "/", visit);
+        } else {
+            visit(relative, path,
+                  static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow);
+        }
+    } while (FindNextFileW(find.get(), &found));
+}
+
+} // namespace
+
+void for_each_file_below(const std::wstring& folder, const FileVisit& visit) {
+    visit_below(folder, std::string(), visit);
+}
+

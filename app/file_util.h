@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Largest file read_whole_file accepts (512 MiB, inclusive).
@@ -29,3 +30,16 @@ bool write_whole_file(const std::wstring& path, const void* bytes, size_t length
 
 // True when the path names an existing file (not a folder).
 bool is_regular_file(const std::wstring& path);
+
+// Replaces the file at `path` with `text` as one act, so that a kill or a power loss leaves the
+// old file or the new one, never a part: written to `path` + ".tmp", then renamed over it. False,
+// with the temporary file removed and the old file as it was, when that fails.
+bool replace_file(const std::wstring& path, const std::string& text);
+
+// Calls `visit` for every file below `folder` with its name relative to the folder (UTF-8, "/"
+// between folders), its full path and its size. Links are not followed: what they lead to is not
+// in the folder.
+using FileVisit =
+    std::function<void(const std::string& relative, const std::wstring& path, uint64_t size)>;
+void for_each_file_below(const std::wstring& folder, const FileVisit& visit);
+

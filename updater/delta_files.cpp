@@ -11,39 +11,6 @@ namespace winpatch {
 namespace {
 
 constexpr DWORD hashPieceBytes = 1u << 20;
-constexpr int recordRenameTries = 10;
-constexpr DWORD recordRetryMs = 20;
-
-void collect(const std::wstring& folder, const std::string& prefix, const std::set<uint64_t>& sizes,
-             std::vector<HeldFile>& held) {
-    WIN32_FIND_DATAW found;
-    ScopedFind find(FindFirstFileW(join_path(folder, L"\\*").c_str(), &found));
-    if (!find) {
-        return;
-    }
-    do {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..") {
-            continue;
-        }
-        const std::string relative = prefix + wide_to_utf8(name);
-        const std::wstring path = join_path(folder, L"\\" + name);
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            continue; // a link out of the client is no file of it
-        }
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            collect(path, relative + "/", sizes, held);
-            continue;
-        }
-        const uint64_t size = static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
-        HeldFile file;
-        if (sizes.count(size) != 0 && hash_file(path, file.size, file.sha256) &&
-            file.size == size) {
-            file.name = relative;
-            held.push_back(std::move(file));
-        }
-    } while (FindNextFileW(find.get(), &found));
-}
 
 } // namespace
 
@@ -83,7 +50,15 @@ bool hash_file(const std::wstring& path, uint64_t& size, Sha256Digest& digest) {
 
 std::vector<HeldFile> hash_held_files(const std::wstring& folder, const std::set<uint64_t>& sizes) {
     std::vector<HeldFile> held;
-    collect(folder, std::string(), sizes, held);
+    for_each_file_below(folder, [&](const std::string& relative, const std::wstring& path,
+                                    uint64_t size) {
+        HeldFile file;
+        if (sizes.count(size) != 0 && hash_file(path, file.size, file.sha256) &&
+            file.size == size) {
+            file.name = relative;
+            held.push_back(std::move(file));
+        }
+    });
     return held;
 }
 
@@ -99,23 +74,7 @@ bool keep_file(const std::wstring& from, const std::wstring& to, bool rewritten)
 }
 
 bool write_delta_record(const std::wstring& path, const DeltaRecord& record) {
-    const std::wstring temporary = path + L".tmp";
-    const std::string text = format_delta_record(record);
-    if (!write_whole_file(temporary, text.data(), text.size())) {
-        return false;
-    }
-    // The rename fails while another program has the old record open without delete sharing (a
-    // virus scanner looking at a file just written); such a look lasts milliseconds.
-    for (int attempt = 0; attempt < recordRenameTries; ++attempt) {
-        if (attempt > 0) {
-            Sleep(recordRetryMs);
-        }
-        if (MoveFileExW(temporary.c_str(), path.c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            return true;
-        }
-    }
-    return false;
+    return replace_file(path, format_delta_record(record));
 }
 
 bool read_delta_record(const std::wstring& path, DeltaRecord& record) {

@@ -3,9 +3,8 @@
 #include <windows.h>
 
 #include "app/launcher_log.h"
-#include "app/scoped_handle.h"
+#include "app/file_util.h"
 #include "app/text_util.h"
-#include "app/text_convert.h"
 
 namespace winpatch {
 
@@ -34,26 +33,10 @@ bool check_update_room(const std::string& fileName, const std::wstring& dataRoot
 }
 
 uint64_t folder_file_bytes(const std::wstring& folder) {
-    WIN32_FIND_DATAW found;
-    ScopedFind find(FindFirstFileW(join_path(folder, L"\\*").c_str(), &found));
-    if (!find) {
-        return 0;
-    }
     uint64_t total = 0;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..") {
-            continue;
-        }
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            continue;
-        }
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            total += folder_file_bytes(join_path(folder, L"\\" + name));
-        } else {
-            total += static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
-        }
-    } while (FindNextFileW(find.get(), &found));
+    for_each_file_below(folder, [&](const std::string&, const std::wstring&, uint64_t size) {
+        total += size;
+    });
     return total;
 }
 

@@ -22,22 +22,6 @@ std::wstring held_path(const std::wstring& dataRoot) {
     return join_path(dataRoot, L"\\held_versions.txt");
 }
 
-// MoveFileExW replaces the target in one step on NTFS (and under Wine, one rename(2)); the
-// write-through flag keeps the rename from being reordered before the data on a power loss.
-bool replace_file(const std::wstring& path, const std::string& text) {
-    const std::wstring temporary = path + L".tmp";
-    if (!write_whole_file(temporary, text.data(), text.size())) {
-        delete_tree(temporary);
-        return false;
-    }
-    if (!MoveFileExW(temporary.c_str(), path.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        delete_tree(temporary);
-        return false;
-    }
-    return true;
-}
-
 bool read_small_file(const std::wstring& path, std::string& text) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
