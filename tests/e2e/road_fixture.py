@@ -31,6 +31,10 @@ def _wine_env():
     return wh.environment()
 
 
+# What Wine lays out in a prefix's drive C; anything else there is a test's own.
+_PREFIX_FOLDERS = {"Program Files", "Program Files (x86)", "ProgramData", "users", "windows"}
+
+
 def _passing_work(folder, names):
     """What not to copy of a profile in use: the temporary folders' contents (the folders stay)
     and the launcher's data folder."""
@@ -71,12 +75,22 @@ def make_prefix(tools):
         subprocess.run(["cp", "-a", str(entry), str(target / entry.name)], check=True)
     (target / "drive_c").mkdir()
     for entry in (source / "drive_c").iterdir():
+        if entry.name not in _PREFIX_FOLDERS:
+            # Scratch folders of tests running in prefix-main meanwhile: they come and go while
+            # this copy runs, and belong to their test alone.
+            continue
         if entry.name == "users":
             # Other tests work in prefix-main's profile meanwhile: their temporary folders and
             # the launcher's data folder come and go, and are of no use here.
-            shutil.copytree(entry, target / "drive_c" / entry.name, symlinks=True,
-                            ignore=_passing_work,
-                            copy_function=_copy_if_still_there)
+            try:
+                shutil.copytree(entry, target / "drive_c" / entry.name, symlinks=True,
+                                ignore=_passing_work,
+                                copy_function=_copy_if_still_there)
+            except shutil.Error as error:
+                # A folder that went away while it was being copied is no loss either.
+                lost = [e for e in error.args[0] if "No such file" not in e[2]]
+                if lost:
+                    raise
             continue
         # The system folder is large and only read; profile files in it are written in place,
         # so those are real copies.
