@@ -50,6 +50,14 @@ def _copy_if_still_there(source, target):
         pass
 
 
+def _copy_entry(flags, source, target):
+    """cp with `flags`; an entry that went away meanwhile (the server's registry saves go through
+    a temporary file that is then renamed) is no loss."""
+    done = subprocess.run(["cp", flags, str(source), str(target)])
+    if done.returncode != 0 and source.exists():
+        raise RuntimeError("cp %s %s failed with %d" % (flags, source, done.returncode))
+
+
 def _start_server():
     """The prefix's persistent server; it goes away by itself a minute after the last process,
     should the run end without stop_prefix."""
@@ -72,7 +80,7 @@ def make_prefix(tools):
             continue
         if entry.name == "drive_c":
             continue
-        subprocess.run(["cp", "-a", str(entry), str(target / entry.name)], check=True)
+        _copy_entry("-a", entry, target / entry.name)
     (target / "drive_c").mkdir()
     for entry in (source / "drive_c").iterdir():
         if entry.name not in _PREFIX_FOLDERS:
@@ -95,7 +103,7 @@ def make_prefix(tools):
         # The system folder is large and only read; profile files in it are written in place,
         # so those are real copies.
         flags = "-al" if entry.name == "windows" else "-a"
-        subprocess.run(["cp", flags, str(entry), str(target / "drive_c" / entry.name)], check=True)
+        _copy_entry(flags, entry, target / "drive_c" / entry.name)
     for ini in (target / "drive_c" / "windows").glob("*.ini"):
         data = ini.read_bytes()
         ini.unlink()
