@@ -1,26 +1,13 @@
 #include "contentserver/byte_range.h"
 
 #include "app/text_util.h"
+#include "updater/decimal_number.h"
 
 namespace {
 
 // The whole of `text` as a decimal number; false when empty, not all digits, or too large.
 bool whole_number(std::string_view text, uint64_t& value) {
-    if (text.empty()) {
-        return false;
-    }
-    value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        const uint64_t digit = static_cast<uint64_t>(c - '0');
-        if (value > (UINT64_MAX - digit) / 10) {
-            return false;
-        }
-        value = value * 10 + digit;
-    }
-    return true;
+    return winpatch::parse_decimal(text, UINT64_MAX, value);
 }
 
 ByteRange part(uint64_t first, uint64_t last) {

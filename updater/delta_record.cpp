@@ -1,6 +1,7 @@
 #include "updater/delta_record.h"
 
 #include "app/text_util.h"
+#include "updater/decimal_number.h"
 
 namespace winpatch {
 
@@ -37,14 +38,8 @@ bool parse_delta_record(std::string_view text, DeltaRecord& record) {
     text.remove_prefix(header.size());
     DeltaRecord parsed;
     std::string_view value;
-    if (!take_line(text, "version ", value) || value.empty() || value.size() > 9 ||
-        value.find_first_not_of("0123456789") != std::string_view::npos) {
-        return false;
-    }
-    for (const char c : value) {
-        parsed.version = parsed.version * 10 + (c - '0');
-    }
-    if (!take_line(text, "archive ", value) || !parse_sha256_hex(value, parsed.archiveSha256)) {
+    if (!take_line(text, "version ", value) || !parse_short_decimal(value, parsed.version) ||
+        !take_line(text, "archive ", value) || !parse_sha256_hex(value, parsed.archiveSha256)) {
         return false;
     }
     while (!text.empty()) {

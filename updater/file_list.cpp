@@ -5,6 +5,7 @@
 #include "app/text_util.h"
 #include "transport/relative_path.h"
 #include "transport/zip_reader.h"
+#include "updater/decimal_number.h"
 
 namespace winpatch {
 
@@ -37,22 +38,9 @@ bool take_field(std::string_view& line, std::string_view& field) {
     return true;
 }
 
+// Decimal without leading zeros, at most `limit`.
 bool parse_number(std::string_view field, uint64_t limit, uint64_t& value) {
-    if (field.empty() || (field.size() > 1 && field.front() == '0')) {
-        return false;
-    }
-    value = 0;
-    for (const char c : field) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        const uint64_t digit = static_cast<uint64_t>(c - '0');
-        if (value > (limit - digit) / 10) {
-            return false;
-        }
-        value = value * 10 + digit;
-    }
-    return true;
+    return (field.size() <= 1 || field.front() != '0') && parse_decimal(field, limit, value);
 }
 
 // "<keyword> <rest>" with the keyword matched whole.

@@ -3,26 +3,11 @@
 #include <algorithm>
 
 #include "app/text_util.h"
+#include "updater/decimal_number.h"
 
 namespace winpatch {
 
 namespace {
-
-// Plain decimal of at most nine digits, so that the value fits and no sign or space slips in.
-bool plain_number(std::string_view text, int32_t& value) {
-    if (text.empty() || text.size() > 9) {
-        return false;
-    }
-    int32_t result = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        result = result * 10 + (c - '0');
-    }
-    value = result;
-    return true;
-}
 
 // Takes the line "key=value\n" off the front of `text`.
 bool take_field(std::string_view& text, std::string_view key, int32_t& value) {
@@ -36,7 +21,7 @@ bool take_field(std::string_view& text, std::string_view key, int32_t& value) {
         line[key.size()] != '=') {
         return false;
     }
-    return plain_number(line.substr(key.size() + 1), value);
+    return parse_short_decimal(line.substr(key.size() + 1), value);
 }
 
 bool take_flag(std::string_view& text, std::string_view key, bool& flag) {
@@ -84,7 +69,7 @@ std::vector<int32_t> parse_held_versions(std::string_view text) {
         const std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         int32_t value = 0;
-        if (plain_number(line, value) && value > 0) {
+        if (parse_short_decimal(line, value) && value > 0) {
             versions = with_held_version(std::move(versions), value);
         }
     }
