@@ -49,49 +49,11 @@ SignatureFetch fetch_signature(const std::string& url, const std::atomic<bool>* 
     return SignatureFetch::missing;
 }
 
-bool refused(const char* check, const PatchEntry& entry, const std::string& detail = {}) {
-    log_line(std::string("patch_worker: ") + check + " name=" + entry.file_name + detail);
-    return false;
-}
-
-} // namespace
-
-bool signed_update_accepted(const PatchEntry& entry, std::string_view keySetting,
-                            const ByteSource& archive, const std::atomic<bool>* cancelFlag) {
-    if (!signing_required(keySetting)) {
-        return true;
-    }
+// The signature file at `url` fetched, decoded and verified over `bytes` with the build's keys.
+SignatureCheck check_signature(const std::string& url, std::string_view keySetting,
+                               const ByteSource& bytes, const std::atomic<bool>* cancelFlag) {
     std::string text;
-    switch (fetch_signature(signature_url(entry.url), cancelFlag, text)) {
-    case SignatureFetch::cancelled:
-        return false;
-    case SignatureFetch::missing:
-        return refused("signature missing", entry);
-    case SignatureFetch::oversized:
-        return refused("signature malformed", entry);
-    case SignatureFetch::done:
-        break;
-    }
-    PatchSignature signature{};
-    if (!decode_patch_signature(text, signature)) {
-        return refused("signature malformed", entry);
-    }
-    if (!ecdsa_p256_verify(parse_update_keys(keySetting), signature, archive)) {
-        return refused("signature wrong", entry);
-    }
-    // A validly signed older archive offered under a newer name would install an old client
-    // and, with its high number, stop every later update.
-    const int32_t version = archive_client_version(archive);
-    if (version != entry.version) {
-        return refused("version mismatch", entry, " archive_version=" + decimal(version));
-    }
-    return true;
-}
-
-SignatureCheck check_signature_file(const std::string& signatureUrl, std::string_view keySetting,
-                                    std::string_view bytes, const std::atomic<bool>* cancelFlag) {
-    std::string text;
-    switch (fetch_signature(signatureUrl, cancelFlag, text)) {
+    switch (fetch_signature(url, cancelFlag, text)) {
     case SignatureFetch::cancelled:
         return SignatureCheck::cancelled;
     case SignatureFetch::missing:
@@ -105,11 +67,50 @@ SignatureCheck check_signature_file(const std::string& signatureUrl, std::string
     if (!decode_patch_signature(text, signature)) {
         return SignatureCheck::malformed;
     }
-    if (!ecdsa_p256_verify(parse_update_keys(keySetting), signature,
-                           reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
+    if (!ecdsa_p256_verify(parse_update_keys(keySetting), signature, bytes)) {
         return SignatureCheck::wrong;
     }
     return SignatureCheck::verified;
+}
+
+bool refused(const char* check, const PatchEntry& entry, const std::string& detail = {}) {
+    log_line(std::string("patch_worker: ") + check + " name=" + entry.file_name + detail);
+    return false;
+}
+
+} // namespace
+
+bool signed_update_accepted(const PatchEntry& entry, std::string_view keySetting,
+                            const ByteSource& archive, const std::atomic<bool>* cancelFlag) {
+    if (!signing_required(keySetting)) {
+        return true;
+    }
+    switch (check_signature(signature_url(entry.url), keySetting, archive, cancelFlag)) {
+    case SignatureCheck::cancelled:
+        return false;
+    case SignatureCheck::missing:
+        return refused("signature missing", entry);
+    case SignatureCheck::malformed:
+        return refused("signature malformed", entry);
+    case SignatureCheck::wrong:
+        return refused("signature wrong", entry);
+    case SignatureCheck::verified:
+        break;
+    }
+    // A validly signed older archive offered under a newer name would install an old client
+    // and, with its high number, stop every later update.
+    const int32_t version = archive_client_version(archive);
+    if (version != entry.version) {
+        return refused("version mismatch", entry, " archive_version=" + decimal(version));
+    }
+    return true;
+}
+
+SignatureCheck check_signature_file(const std::string& signatureUrl, std::string_view keySetting,
+                                    std::string_view bytes, const std::atomic<bool>* cancelFlag) {
+    return check_signature(signatureUrl, keySetting,
+                           MemoryBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                           cancelFlag);
 }
 
 } // namespace winpatch
