@@ -21,12 +21,12 @@
 #include "updater/server_manifest_files.h"
 #include "updater/signed_update.h"
 #include "updater/staged_client.h"
+#include "updater/sync_decision.h"
 
 namespace winpatch {
 
 namespace {
 
-constexpr int32_t unversionedClient = 1000;
 constexpr int32_t listConnectMs = 4500;
 constexpr int32_t listTransferMs = 4500;
 constexpr int32_t archiveConnectMs = 10000;

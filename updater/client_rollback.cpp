@@ -12,13 +12,12 @@
 #include "updater/probation_rules.h"
 #include "updater/probation_start.h"
 #include "updater/server_manifest_files.h"
+#include "updater/sync_decision.h"
 
 namespace winpatch {
 
 namespace {
 
-// The version an update compares with when a client has no version.txt.
-constexpr int32_t unversionedClient = 1000;
 constexpr ULONGLONG noticeMs = 1000;
 
 ProbationFacts look_at_trial(const std::wstring& dataRoot, const std::wstring& distDir,

@@ -6,12 +6,6 @@
 
 namespace winpatch {
 
-namespace {
-
-constexpr int32_t unversionedClient = 1000;
-
-} // namespace
-
 SyncAction decide_sync(const SyncFacts& facts) {
     if (!facts.distIsFolder || !facts.indexIsFile || !facts.complete) {
         return SyncAction::install;

@@ -27,6 +27,10 @@ enum class SyncAction { keep, install };
 // installed one kept, an equal one kept only when its stamp names these archive bytes.
 SyncAction decide_sync(const SyncFacts& facts);
 
+// The version of a client (installed or in an archive) that has no version.txt: what an update
+// compares with.
+constexpr int32_t unversionedClient = 1000;
+
 // The version of the embedded archive from its version.txt entry (1000 when it has none).
 int32_t embedded_version(bool entryFound, std::string_view entryText);
 
