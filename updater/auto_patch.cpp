@@ -38,7 +38,6 @@ struct UpdatePaths {
     std::wstring dist;
     std::wstring download;
     std::wstring staging;
-    std::wstring old;
 };
 
 Tries download_archive(const PatchEntry& entry, const UpdatePaths& paths,
@@ -164,8 +163,7 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
     }
 
     const UpdatePaths paths{dataRoot, distDir, join_path(dataRoot, L"\\patch_download.zip"),
-                            join_path(dataRoot, L"\\dist_staging"),
-                            join_path(dataRoot, L"\\dist_old")};
+                            join_path(dataRoot, L"\\dist_staging")};
     const Tries fetched = download_archive(entry, paths, cancelFlag, progress);
     if (fetched == Tries::cancelled) {
         return false;
@@ -179,11 +177,8 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
     if (staged == Staged::noRoom) {
         show_download_failure(progress, record, current);
     }
-    if (staged != Staged::done || !staged_client_accepted(entry, paths.staging)) {
-        return false;
-    }
-    post(progress, applying_record(entry.version));
-    if (!swap_in_update(dataRoot, distDir, paths.staging, paths.old, entry.version, current)) {
+    if (staged != Staged::done ||
+        !install_staged_client(entry, current, dataRoot, distDir, paths.staging, progress)) {
         return false;
     }
     config = load_server_config(distDir);

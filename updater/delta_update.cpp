@@ -8,7 +8,6 @@
 #include "app/text_util.h"
 #include "transport/http_download.h"
 #include "transport/range_fetch.h"
-#include "updater/client_rollback.h"
 #include "updater/delta_entry.h"
 #include "updater/delta_files.h"
 #include "updater/delta_plan.h"
@@ -17,7 +16,6 @@
 #include "updater/file_list.h"
 #include "updater/patch_signature.h"
 #include "updater/progress_callbacks.h"
-#include "updater/progress_text.h"
 #include "updater/server_manifest_files.h"
 #include "updater/signed_update.h"
 #include "updater/staged_client.h"
@@ -36,7 +34,6 @@ struct DeltaPaths {
     std::wstring folder;
     std::wstring client;
     std::wstring record;
-    std::wstring old;
 };
 
 class DeltaAttempt {
@@ -46,8 +43,7 @@ class DeltaAttempt {
         : entry_(entry), distDir_(distDir), dataRoot_(dataRoot), cancelFlag_(cancelFlag),
           progress_(progress), paths_{join_path(dataRoot, L"\\dist_delta"),
                                       join_path(dataRoot, L"\\dist_delta\\client"),
-                                      join_path(dataRoot, L"\\dist_delta\\delta.record"),
-                                      join_path(dataRoot, L"\\dist_old")} {}
+                                      join_path(dataRoot, L"\\dist_delta\\delta.record")} {}
 
     DeltaVerdict run(const ServerConfig& config, std::string_view keySetting,
                      int32_t currentVersion);
@@ -220,18 +216,11 @@ DeltaVerdict DeltaAttempt::run(const ServerConfig& config, std::string_view keyS
              decimal_u64(plan.fetchEntries) + "/" + decimal_u64(list_.entries.size()) +
              " bytes=" + decimal_u64(plan.fetchBytes) + " of " + decimal_u64(list_.archiveSize));
     // The list describes the archive entry for entry, so the full archive would stage the same
-    // incomplete client: the update ends here.
-    if (!staged_client_accepted(entry_, paths_.client)) {
-        delete_tree(paths_.folder);
-        return DeltaVerdict::stopped;
-    }
-    if (progress_) {
-        progress_(applying_record(entry_.version));
-    }
-    const bool swapped = swap_in_update(dataRoot_, distDir_, paths_.client, paths_.old,
-                                        entry_.version, currentVersion);
+    // incomplete client: the update ends here either way.
+    const bool installed =
+        install_staged_client(entry_, currentVersion, dataRoot_, distDir_, paths_.client, progress_);
     delete_tree(paths_.folder);
-    return swapped ? DeltaVerdict::installed : DeltaVerdict::stopped;
+    return installed ? DeltaVerdict::installed : DeltaVerdict::stopped;
 }
 
 } // namespace

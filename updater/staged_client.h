@@ -1,16 +1,22 @@
-// The last check of an update before the swap: the staged client must be one that the next
-// start's sync keeps.
+// The last steps of an update, whichever way it was fetched: the staged client must be one that
+// the next start's sync keeps, and then it is swapped in.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "splash/progress_info.h"
 #include "updater/patch_list.h"
 
 namespace winpatch {
 
-// True when the staged folder passes is_client_complete. Otherwise logs one line, deletes the
-// staged folder and gives false: swapped in, the next start would judge the client incomplete,
-// reinstall the embedded one over it and download the same update again, at every start.
-bool staged_client_accepted(const PatchEntry& entry, const std::wstring& staging);
+// When the staged folder fails is_client_complete: one log line, the staged folder deleted and
+// false (swapped in, the next start would judge the client incomplete, reinstall the embedded one
+// over it and download the same update again, at every start). Otherwise the splash is told that
+// the client goes in and it is swapped in through <dataRoot>\dist_old with its trial begun
+// (swap_in_update); true only when the new client is in place.
+bool install_staged_client(const PatchEntry& entry, int32_t currentVersion,
+                           const std::wstring& dataRoot, const std::wstring& distDir,
+                           const std::wstring& staging, const ProgressSink& progress);
 
 } // namespace winpatch
