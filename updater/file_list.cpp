@@ -16,26 +16,25 @@ constexpr size_t maxEntries = 0xFFFF;
 // The archive reader takes 32-bit offsets and sizes only.
 constexpr uint64_t maxArchiveBytes = 0xFFFFFFFFu;
 
-// The next LF-ended line, consumed; false when the text holds no further LF.
-bool take_line(std::string_view& text, std::string_view& line) {
-    const size_t end = text.find('\n');
+// The text up to the next `separator`, consumed with it; false when no separator follows.
+bool take_until(std::string_view& text, char separator, std::string_view& piece) {
+    const size_t end = text.find(separator);
     if (end == std::string_view::npos) {
         return false;
     }
-    line = text.substr(0, end);
+    piece = text.substr(0, end);
     text.remove_prefix(end + 1);
     return true;
 }
 
-// The field up to the next space, consumed with the space.
+// The next LF-ended line.
+bool take_line(std::string_view& text, std::string_view& line) {
+    return take_until(text, '\n', line);
+}
+
+// The field up to the next space.
 bool take_field(std::string_view& line, std::string_view& field) {
-    const size_t end = line.find(' ');
-    if (end == std::string_view::npos) {
-        return false;
-    }
-    field = line.substr(0, end);
-    line.remove_prefix(end + 1);
-    return true;
+    return take_until(line, ' ', field);
 }
 
 // Decimal without leading zeros, at most `limit`.
