@@ -3,16 +3,17 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "transport/zip_directory.h"
 
 namespace {
 
-// Compressed bytes handed to zlib per inflate call (and read from a file per call).
+// Compressed bytes read from a file per inflate call.
 constexpr size_t inflatePieceBytes = 1u << 20;
 
-// inflate_raw over the compressed data at `offset` of `archive`, viewed a piece at a time: in
-// place when it lies in memory, read from a file piece by piece otherwise.
+// inflate_raw over the compressed data at `offset` of `archive`: bytes in memory go to zlib in
+// place and in one call, bytes of a file are read and inflated a piece at a time.
 bool inflate_pieces(const ByteSource& archive, uint64_t offset, uint64_t length,
                     uint32_t announcedLength, std::string& out) {
     out.clear();
@@ -31,11 +32,11 @@ bool inflate_pieces(const ByteSource& archive, uint64_t offset, uint64_t length,
     }
     stream.next_out = reinterpret_cast<Bytef*>(out.data());
     stream.avail_out = announcedLength;
+    const uint64_t pieceBytes = archive.whole() != nullptr ? UINT_MAX : inflatePieceBytes;
     std::string piece;
     int result = Z_OK;
     for (uint64_t done = 0; done < length && result != Z_STREAM_END;) {
-        const size_t count =
-            static_cast<size_t>(std::min<uint64_t>(length - done, inflatePieceBytes));
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(length - done, pieceBytes));
         const uint8_t* bytes = nullptr;
         if (!archive.view(offset + done, count, piece, bytes)) {
             result = Z_DATA_ERROR;
