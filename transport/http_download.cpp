@@ -8,7 +8,6 @@
 #include "app/scoped_handle.h"
 #include "app/text_convert.h"
 #include "transport/download_resume.h"
-#include "transport/http_url.h"
 #include "transport/winhttp_session.h"
 
 namespace {
@@ -49,8 +48,8 @@ struct BodyLimit {
 
 // How much to ask of the next read: never more than one byte past the body's limit, which is
 // enough to tell that the answer is too large.
-DWORD read_size(DWORD available, const std::string* body, const BodyLimit& limit) {
-    DWORD want = available < readChunkBytes ? available : readChunkBytes;
+DWORD read_size(const std::string* body, const BodyLimit& limit) {
+    DWORD want = readChunkBytes;
     if (body != nullptr) {
         const size_t room = body->size() < limit.bytes ? limit.bytes - body->size() + 1 : 1;
         if (want > room) {
@@ -70,15 +69,8 @@ bool read_body(HINTERNET request, std::string* body, BodyLimit& limit, HANDLE fi
         if (cancelFlag != nullptr && cancelFlag->load()) {
             return false;
         }
-        DWORD available = 0;
-        if (!WinHttpQueryDataAvailable(request, &available)) {
-            return false;
-        }
-        if (available == 0) {
-            break;
-        }
         DWORD got = 0;
-        if (!WinHttpReadData(request, buffer.get(), read_size(available, body, limit), &got)) {
+        if (!read_next(request, buffer.get(), read_size(body, limit), got)) {
             return false;
         }
         if (got == 0) {
@@ -115,27 +107,11 @@ bool download(const std::string& url, int32_t resolveConnectTimeoutMs, int32_t s
               std::string* body, BodyLimit& limit, const std::wstring* targetPath,
               const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag,
               DownloadResume* resume, const BodyGate& beforeBody) {
-    HttpUrl parts;
-    if (!parse_http_url(url, parts) || !parts.secure) {
+    HttpsConnection connection;
+    if (!open_https_connection(url, resolveConnectTimeoutMs, sendReceiveTimeoutMs, connection)) {
         return false;
     }
-    // Certificate and host-name checks stay at WinHTTP's defaults: nothing here relaxes them.
-    ScopedInternet session(open_winhttp_session(L"VarnholtDesktop/1.0"));
-    if (!session) {
-        return false;
-    }
-    if (!restrict_protocols(session.get())) {
-        return false;
-    }
-    WinHttpSetTimeouts(session.get(), resolveConnectTimeoutMs, resolveConnectTimeoutMs,
-                       sendReceiveTimeoutMs, sendReceiveTimeoutMs);
-    ScopedInternet connection(WinHttpConnect(session.get(), parts.host.c_str(), parts.port, 0));
-    if (!connection) {
-        return false;
-    }
-    ScopedInternet request(WinHttpOpenRequest(connection.get(), L"GET", parts.path.c_str(), nullptr,
-                                              WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                              WINHTTP_FLAG_REFRESH | WINHTTP_FLAG_SECURE));
+    ScopedInternet request = open_get_request(connection);
     if (!request) {
         return false;
     }
@@ -150,16 +126,10 @@ bool download(const std::string& url, int32_t resolveConnectTimeoutMs, int32_t s
                                  utf8_to_wide(resume_request_headers(*resume)).c_str(),
                                  static_cast<DWORD>(-1), WINHTTP_ADDREQ_FLAG_ADD);
     }
-    if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                            WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-        !WinHttpReceiveResponse(request.get(), nullptr)) {
+    DWORD status = 0;
+    if (!send_request(request.get(), status)) {
         return false;
     }
-    DWORD status = 0;
-    DWORD statusSize = sizeof status;
-    WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                        WINHTTP_HEADER_NAME_BY_INDEX, &status, &statusSize,
-                        WINHTTP_NO_HEADER_INDEX);
     if (status < 200 || status > 299) {
         return false;
     }

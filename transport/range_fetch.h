@@ -10,6 +10,8 @@
 #include "transport/progress_fn.h"
 #include "transport/range_answer.h"
 
+struct HttpsConnection;
+
 enum class RangeFetch { done, refused, wrongSpan, validatorChanged, failed, cancelled };
 
 class RangeFetcher {
@@ -29,8 +31,7 @@ class RangeFetcher {
                      const std::atomic<bool>* cancelFlag);
 
   private:
-    struct Connection;
-    std::unique_ptr<Connection> connection_;
+    std::unique_ptr<HttpsConnection> connection_;
     std::string url_;
     uint64_t total_;
     int32_t connectTimeoutMs_;

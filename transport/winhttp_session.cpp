@@ -1,5 +1,7 @@
 #include "transport/winhttp_session.h"
 
+#include <algorithm>
+
 #include "app/text_convert.h"
 #include "transport/tls_floor.h"
 
@@ -52,4 +54,53 @@ uint64_t content_length(HINTERNET request, bool& present) {
         value = value * 10 + static_cast<uint64_t>(*p - L'0');
     }
     return value;
+}
+
+bool open_https_connection(const std::string& url, int32_t resolveConnectTimeoutMs,
+                           int32_t sendReceiveTimeoutMs, HttpsConnection& out) {
+    // Only https: what arrives becomes code that the web view runs.
+    if (!parse_http_url(url, out.parts) || !out.parts.secure) {
+        return false;
+    }
+    // Certificate and host-name checks stay at WinHTTP's defaults: nothing here relaxes them.
+    out.session.reset(open_winhttp_session(L"VarnholtDesktop/1.0"));
+    if (!out.session || !restrict_protocols(out.session.get())) {
+        return false;
+    }
+    WinHttpSetTimeouts(out.session.get(), resolveConnectTimeoutMs, resolveConnectTimeoutMs,
+                       sendReceiveTimeoutMs, sendReceiveTimeoutMs);
+    out.connection.reset(
+        WinHttpConnect(out.session.get(), out.parts.host.c_str(), out.parts.port, 0));
+    return static_cast<bool>(out.connection);
+}
+
+ScopedInternet open_get_request(const HttpsConnection& connection) {
+    return ScopedInternet(WinHttpOpenRequest(connection.connection.get(), L"GET",
+                                             connection.parts.path.c_str(), nullptr,
+                                             WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                             WINHTTP_FLAG_REFRESH | WINHTTP_FLAG_SECURE));
+}
+
+bool send_request(HINTERNET request, DWORD& status) {
+    status = 0;
+    if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
+                            0, 0) ||
+        !WinHttpReceiveResponse(request, nullptr)) {
+        return false;
+    }
+    DWORD statusSize = sizeof status;
+    WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                        WINHTTP_HEADER_NAME_BY_INDEX, &status, &statusSize,
+                        WINHTTP_NO_HEADER_INDEX);
+    return true;
+}
+
+bool read_next(HINTERNET request, char* buffer, DWORD most, DWORD& got) {
+    got = 0;
+    DWORD available = 0;
+    if (!WinHttpQueryDataAvailable(request, &available)) {
+        return false;
+    }
+    return available == 0 ||
+           WinHttpReadData(request, buffer, std::min(available, most), &got) != FALSE;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/scoped_handle.h"
+#include "transport/http_url.h"
 
 struct InternetTraits {
     using Handle = HINTERNET;
@@ -32,3 +33,26 @@ std::string header_text(HINTERNET request, DWORD query);
 
 // The Content-Length header's leading digits; 0, and `present` false, when it is absent.
 uint64_t content_length(HINTERNET request, bool& present);
+
+// A session and a connection to the one https host of a URL.
+struct HttpsConnection {
+    HttpUrl parts;
+    ScopedInternet session;
+    ScopedInternet connection;
+};
+
+// Opens `out` for `url`: the session restricted to the TLS floor, with the given timeouts, and
+// connected to the URL's host. False for a URL that is not https or when a step fails.
+bool open_https_connection(const std::string& url, int32_t resolveConnectTimeoutMs,
+                           int32_t sendReceiveTimeoutMs, HttpsConnection& out);
+
+// A GET of the connection's path that no cache answers in the host's place; null when WinHTTP
+// refuses it.
+ScopedInternet open_get_request(const HttpsConnection& connection);
+
+// Sends the request and waits for its answer's headers; `status` is the answer's status code.
+bool send_request(HINTERNET request, DWORD& status);
+
+// The next bytes of the answer's body, at most `most` of them, into `buffer`; `got` 0 at the
+// body's end. False when the transfer breaks.
+bool read_next(HINTERNET request, char* buffer, DWORD most, DWORD& got);

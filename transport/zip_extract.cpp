@@ -52,30 +52,16 @@ Ready prepare(const ByteSource& archive, const ZipEntry& entry) {
     if (!zip_entry_offset(archive, entry, dataOffset)) {
         return ready;
     }
-    if (archive.whole() == nullptr) {
-        ready.ok = read_entry_bytes(archive, entry, dataOffset, ready.inflated);
-        return ready;
-    }
-    const uint8_t* data = archive.whole() + dataOffset;
-    switch (entry.method) {
-    case 0:
+    if (entry.method == 0 && archive.whole() != nullptr) {
+        const uint8_t* data = archive.whole() + dataOffset;
         ready.ok = entry.compressedSize == entry.uncompressedSize &&
                    crc_matches(entry, data, entry.compressedSize);
         ready.stored = data;
         ready.storedLength = entry.compressedSize;
         return ready;
-    case 8:
-        if (entry.uncompressedSize > maxInflatedEntryBytes ||
-            (entry.uncompressedSize != 0 &&
-             !inflate_raw(data, entry.compressedSize, entry.uncompressedSize, ready.inflated))) {
-            return ready;
-        }
-        ready.ok = crc_matches(entry, reinterpret_cast<const uint8_t*>(ready.inflated.data()),
-                               ready.inflated.size());
-        return ready;
-    default:
-        return ready;
     }
+    ready.ok = read_entry_bytes(archive, entry, dataOffset, ready.inflated);
+    return ready;
 }
 
 // The hand-over between the inflating thread and the writing thread.

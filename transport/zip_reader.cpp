@@ -12,7 +12,8 @@ namespace {
 // Compressed bytes read from a file per inflate call.
 constexpr size_t inflatePieceBytes = 1u << 20;
 
-// inflate_raw over compressed data that is read in pieces from `archive`.
+// inflate_raw over the compressed data at `offset` of `archive`: bytes in memory go to zlib in
+// place and in one call, bytes of a file are read and inflated a piece at a time.
 bool inflate_pieces(const ByteSource& archive, uint64_t offset, uint64_t length,
                     uint32_t announcedLength, std::string& out) {
     out.clear();
@@ -24,17 +25,18 @@ bool inflate_pieces(const ByteSource& archive, uint64_t offset, uint64_t length,
     }
     out.resize(announcedLength);
     z_stream stream{};
+    // Window bits -15: a raw deflate stream, as ZIP stores it, without zlib or gzip framing.
     if (inflateInit2(&stream, -15) != Z_OK) {
         out.clear();
         return false;
     }
     stream.next_out = reinterpret_cast<Bytef*>(out.data());
     stream.avail_out = announcedLength;
+    const uint64_t pieceBytes = archive.whole() != nullptr ? UINT_MAX : inflatePieceBytes;
     std::string piece;
     int result = Z_OK;
     for (uint64_t done = 0; done < length && result != Z_STREAM_END;) {
-        const size_t count =
-            static_cast<size_t>(std::min<uint64_t>(length - done, inflatePieceBytes));
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(length - done, pieceBytes));
         const uint8_t* bytes = nullptr;
         if (!archive.view(offset + done, count, piece, bytes)) {
             result = Z_DATA_ERROR;
@@ -61,61 +63,15 @@ bool inflate_pieces(const ByteSource& archive, uint64_t offset, uint64_t length,
 } // namespace
 
 bool inflate_raw(const uint8_t* data, size_t length, uint32_t announcedLength, std::string& out) {
-    out.clear();
-    if (announcedLength > maxInflatedEntryBytes) {
-        return false;
-    }
-    if (announcedLength == 0) {
-        return true;
-    }
-    out.resize(announcedLength);
-    z_stream stream{};
-    // Window bits -15: a raw deflate stream, as ZIP stores it, without zlib or gzip framing.
-    if (inflateInit2(&stream, -15) != Z_OK) {
-        out.clear();
-        return false;
-    }
-    stream.next_in = const_cast<Bytef*>(data);
-    stream.avail_in = static_cast<uInt>(std::min<size_t>(length, UINT_MAX));
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = announcedLength;
-    const int result = inflate(&stream, Z_FINISH);
-    const uLong produced = stream.total_out;
-    inflateEnd(&stream);
-    if (result != Z_STREAM_END) {
-        out.clear();
-        return false;
-    }
-    out.resize(produced);
-    return true;
+    return inflate_pieces(MemoryBytes(data, length), 0, length, announcedLength, out);
 }
 
 bool read_entry_bytes(const ZipEntry& entry, const uint8_t* data, std::string& out) {
-    switch (entry.method) {
-    case 0:
-        if (entry.compressedSize != entry.uncompressedSize ||
-            entry.uncompressedSize > maxInflatedEntryBytes) {
-            return false;
-        }
-        out.assign(reinterpret_cast<const char*>(data), entry.compressedSize);
-        break;
-    case 8:
-        if (!inflate_raw(data, entry.compressedSize, entry.uncompressedSize, out)) {
-            return false;
-        }
-        break;
-    default:
-        return false;
-    }
-    return crc_matches(entry, reinterpret_cast<const uint8_t*>(out.data()), out.size());
+    return read_entry_bytes(MemoryBytes(data, entry.compressedSize), entry, 0, out);
 }
 
 bool read_entry_bytes(const ByteSource& archive, const ZipEntry& entry, uint64_t dataOffset,
                       std::string& out) {
-    const uint8_t* whole = archive.whole();
-    if (whole != nullptr) {
-        return read_entry_bytes(entry, whole + dataOffset, out);
-    }
     switch (entry.method) {
     case 0: {
         if (entry.compressedSize != entry.uncompressedSize ||
@@ -125,6 +81,10 @@ bool read_entry_bytes(const ByteSource& archive, const ZipEntry& entry, uint64_t
         const uint8_t* bytes = nullptr;
         if (!archive.view(dataOffset, entry.compressedSize, out, bytes)) {
             return false;
+        }
+        // Bytes in memory are viewed in place; from a file they were read into `out` already.
+        if (bytes != reinterpret_cast<const uint8_t*>(out.data())) {
+            out.assign(reinterpret_cast<const char*>(bytes), entry.compressedSize);
         }
         break;
     }
