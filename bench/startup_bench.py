@@ -35,25 +35,15 @@ its own below the build tree, which is torn down at the end.
 
 Usage: bench/startup_bench.py [--build build/win] [--rounds 21] [--env-ms 400]
                               [--controller-ms 150] [--peer OTHER/VarnholtDesktop.exe]"""
-import argparse
 import os
-import re
 import statistics
 import subprocess
-import sys
 import time
 from pathlib import Path
 
-from bench_common import ROOT, quantile, spread, start_harness
+from bench_common import cache_value, fixture, main_window_shown, quantile, serve_patch_list, \
+    spread, start_harness, stop_harness, wine_arguments
 
-
-
-def cache_value(build, key):
-    text = (build / "CMakeCache.txt").read_text()
-    match = re.search(r"^%s:[A-Z]+=(.*)$" % key, text, re.M)
-    if not match:
-        raise SystemExit("no %s in %s/CMakeCache.txt (build the win tree first)" % (key, build))
-    return match.group(1)
 
 
 
@@ -69,24 +59,19 @@ EVENTS = ["after sync", "auto_patch=", "CreateEnv", "window shown", "first reque
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--build", type=Path, default=ROOT / "build" / "win")
-    parser.add_argument("--rounds", type=int, default=21)
+    parser = wine_arguments(__doc__, rounds=21)
     parser.add_argument("--env-ms", type=int, default=400)
     parser.add_argument("--controller-ms", type=int, default=150)
     parser.add_argument("--peer", type=Path, help="another launcher build, run the same ways")
     args = parser.parse_args()
     build = args.build.resolve()
     harness = start_harness(build, "bench-harness")
-    sys.path.insert(0, str(ROOT / "tests" / "e2e"))
-    import road_fixture as rf
+    rf = fixture("e2e", "road_fixture")
     wh = rf.wh
     port = int(cache_value(build, "VARNHOLT_E2E_PORT"))
     exe = build / "bench" / "launcher" / "VarnholtDesktop.exe"
     floor_exe = build / "bench" / "startup_floor.exe"
-    served = harness / "artifacts" / "served"
-    (served / "win").mkdir(parents=True, exist_ok=True)
-    (served / "win" / "patches.txt").write_text("1003.zip\n")
+    served = serve_patch_list(harness / "artifacts" / "served", "1003.zip")
     latencies = {"VARNHOLT_STANDIN_ENV_LATENCY_MS": str(args.env_ms),
                  "VARNHOLT_STANDIN_CONTROLLER_LATENCY_MS": str(args.controller_ms)}
     server = None
@@ -124,9 +109,7 @@ def main():
                         seen[event] = now
                 if "window shown" not in seen or "first request" not in seen:
                     lines = run.transcript_lines()
-                    navigated = next((i for i, l in enumerate(lines)
-                                      if l.startswith("WebView.Navigate ")), None)
-                    if navigated is not None and "Controller.put_IsVisible 1" in lines[navigated:]:
+                    if main_window_shown(lines):
                         seen.setdefault("window shown", now)
                     if any(l.startswith("raise WebResourceRequested n=1 ") for l in lines):
                         seen.setdefault("first request", now)
@@ -176,7 +159,7 @@ def main():
         if server:
             server.stop()
         rf.stop_prefix()
-        subprocess.run([str(ROOT / "tests" / "harness" / "teardown.sh"), str(harness)])
+        stop_harness(harness)
 
     floor = results["floor"]["floor"]
     wine = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()
