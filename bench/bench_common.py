@@ -68,6 +68,13 @@ def main_window_shown(transcript_lines):
     return navigated is not None and "Controller.put_IsVisible 1" in transcript_lines[navigated:]
 
 
+def close_launcher(rf, run):
+    """Closes the main window of a tests/e2e/road_fixture launch and requires exit code 0."""
+    rf.wh.wait_for(lambda: run.close(rf.MAIN_CLASS), 30, interval=0.1, what="the close")
+    if run.wait(30) != 0:
+        raise RuntimeError("the launcher did not exit with 0")
+
+
 def quantile(values, q):
     ordered = sorted(values)
     position = (len(ordered) - 1) * q

@@ -24,8 +24,8 @@ import subprocess
 import sys
 import time
 
-from bench_common import cache_value, fixture, main_window_shown, serve_patch_list, spread, \
-    start_harness, stop_harness, wine_arguments
+from bench_common import cache_value, close_launcher, fixture, main_window_shown, \
+    serve_patch_list, spread, start_harness, stop_harness, wine_arguments
 
 NOTICE_S = 1.0
 GOAL = 1.3
@@ -101,9 +101,7 @@ def main():
                     shown = time.monotonic() - run.started
                     break
                 time.sleep(0.001)
-            wh.wait_for(lambda: run.close(rf.MAIN_CLASS), 30, interval=0.1, what="the close")
-            if run.wait(30) != 0:
-                raise RuntimeError("the launcher did not exit with 0")
+            close_launcher(rf, run)
             log = wh.log_messages()
             rolled = "patch_worker: rolled back version=1005 to=1004" in log
             if rolled != (kind == "rollback"):

@@ -41,8 +41,8 @@ import subprocess
 import time
 from pathlib import Path
 
-from bench_common import cache_value, fixture, main_window_shown, quantile, serve_patch_list, \
-    spread, start_harness, stop_harness, wine_arguments
+from bench_common import cache_value, close_launcher, fixture, main_window_shown, quantile, \
+    serve_patch_list, spread, start_harness, stop_harness, wine_arguments
 
 
 
@@ -86,11 +86,6 @@ def main():
             run.env.update(env)
             run.start()
             return run
-
-        def finish(run):
-            wh.wait_for(lambda: run.close(rf.MAIN_CLASS), 30, interval=0.1, what="the close")
-            if run.wait(30) != 0:
-                raise RuntimeError("the launcher did not exit with 0")
 
         def watch(run):
             """Polls the log and the transcript until every event was seen; their times from the
@@ -137,7 +132,7 @@ def main():
             run = start_launcher(target, "%s-%02d" % (program, i),
                                  latencies if program.endswith("on") else {})
             times = watch(run)
-            finish(run)
+            close_launcher(rf, run)
             if "patch_worker: after sync version=1003 index=1 stamp=1" not in wh.log_messages():
                 raise RuntimeError("not the keep path: %r" % wh.log_messages())
             for event, value in times.items():
@@ -146,7 +141,7 @@ def main():
         # The first start installs the embedded client; it is not measured.
         run = start_launcher(exe, "install", {})
         watch(run)
-        finish(run)
+        close_launcher(rf, run)
 
         for i in range(args.rounds):
             shift = i % len(programs)
