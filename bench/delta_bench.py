@@ -19,14 +19,12 @@ full update's.
 Runs on a harness of its own below the build tree, torn down at the end.
 
 Usage: bench/delta_bench.py [--build build/win] [--rounds 5]"""
-import argparse
 import random
 import statistics
 import subprocess
 import sys
-from pathlib import Path
 
-from bench_common import ROOT, spread, start_harness
+from bench_common import ROOT, fixture, spread, start_harness, stop_harness, wine_arguments
 
 MB = 1000 * 1000
 MIB = 1024 * 1024
@@ -44,16 +42,11 @@ def client(config, version, changed_seed):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--build", type=Path, default=ROOT / "build" / "win")
-    parser.add_argument("--rounds", type=int, default=5)
-    args = parser.parse_args()
+    args = wine_arguments(__doc__, rounds=5).parse_args()
     build = args.build.resolve()
     harness = start_harness(build, "delta-bench-harness")
-    sys.path.insert(0, str(ROOT / "tests" / "updater"))
-    sys.path.insert(0, str(ROOT / "tests" / "harness"))
-    import update_fixture as uf
-    from nginx_server import NginxServer
+    uf = fixture("updater", "update_fixture")
+    NginxServer = fixture("harness", "nginx_server").NginxServer
     tool = build / "tests" / "updater" / "update_tool.exe"
     root = harness / "artifacts" / "delta"
     served = root / "served"
@@ -123,7 +116,7 @@ def main():
                       ("met" if time_met else "NOT met"))
                 verdicts.append(time_met)
     finally:
-        subprocess.run([str(ROOT / "tests" / "harness" / "teardown.sh"), str(harness)])
+        stop_harness(harness)
     return 0 if all(verdicts) else 1
 
 

@@ -16,14 +16,13 @@ Runs on a harness (display, prefixes, certificate authority) of its own below th
 torn down at the end.
 
 Usage: bench/full_update_memory_bench.py [--build build/win] [--rounds 7] [--mb 200]"""
-import argparse
 import random
 import statistics
 import subprocess
 import sys
-from pathlib import Path
 
-from bench_common import ROOT, spread, start_harness
+from bench_common import fixture, serve_patch_list, spread, start_harness, stop_harness, \
+    wine_arguments
 
 MIB = 1 << 20
 
@@ -44,20 +43,15 @@ def big_client(uf, patch_url, total_mb):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--build", type=Path, default=ROOT / "build" / "win")
-    parser.add_argument("--rounds", type=int, default=7)
+    parser = wine_arguments(__doc__, rounds=7)
     parser.add_argument("--mb", type=int, default=200)
     args = parser.parse_args()
     build = args.build.resolve()
     harness = start_harness(build, "full-memory-bench-harness")
-    sys.path.insert(0, str(ROOT / "tests" / "updater"))
-    import update_fixture as uf
+    uf = fixture("updater", "update_fixture")
     tool = build / "tests" / "updater" / "update_tool.exe"
     root = harness / "artifacts" / "full-memory"
-    served = root / "served"
-    (served / "win").mkdir(parents=True, exist_ok=True)
-    (served / "win" / "patches.txt").write_bytes(b"1005.zip\n")
+    served = serve_patch_list(root / "served", "1005.zip")
     peaks = {"full": [], "floor": []}
     server = uf.PatchServer(served).start()
     try:
@@ -83,7 +77,7 @@ def main():
             subprocess.run(["rm", "-rf", str(root / "data")], check=True)
     finally:
         server.stop()
-        subprocess.run([str(ROOT / "tests" / "harness" / "teardown.sh"), str(harness)])
+        stop_harness(harness)
     growth = [full - floor for full, floor in zip(peaks["full"], peaks["floor"])]
     goal = largest / MIB + 8
     print("archive %.1f MiB, largest entry %.1f MiB, %d rounds" % (

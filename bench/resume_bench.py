@@ -16,34 +16,26 @@ Runs on a harness (display, prefixes, certificate authority) of its own below th
 torn down at the end.
 
 Usage: bench/resume_bench.py [--build build/win] [--rounds 7] [--mb 24]"""
-import argparse
 import statistics
-import subprocess
 import sys
 import time
-from pathlib import Path
 
-from bench_common import ROOT, start_harness
+from bench_common import fixture, serve_patch_list, start_harness, stop_harness, wine_arguments
 
 ARCHIVE = "/win/1005.zip"
 TAG = {"ETag": '"1005-bench"'}
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--build", type=Path, default=ROOT / "build" / "win")
-    parser.add_argument("--rounds", type=int, default=7)
+    parser = wine_arguments(__doc__, rounds=7)
     parser.add_argument("--mb", type=int, default=24)
     args = parser.parse_args()
     build = args.build.resolve()
     harness = start_harness(build, "resume-bench-harness")
-    sys.path.insert(0, str(ROOT / "tests" / "updater"))
-    import update_fixture as uf
+    uf = fixture("updater", "update_fixture")
     tool = build / "tests" / "updater" / "update_tool.exe"
     root = harness / "artifacts" / "resume"
-    served = root / "served"
-    (served / "win").mkdir(parents=True, exist_ok=True)
-    (served / "win" / "patches.txt").write_bytes(b"1005.zip\n")
+    served = serve_patch_list(root / "served", "1005.zip")
     results = {"resumed": [], "restarted": []}
     seconds = {"resumed": [], "restarted": []}
     server = uf.PatchServer(served).start()
@@ -72,7 +64,7 @@ def main():
                 results[case].append(server.sent(ARCHIVE) / len(archive))
     finally:
         server.stop()
-        subprocess.run([str(ROOT / "tests" / "harness" / "teardown.sh"), str(harness)])
+        stop_harness(harness)
     print("archive %.1f MB, first attempt cut at 50 %%, %d rounds" % (len(archive) / 1e6,
                                                                      args.rounds))
     for case in ("resumed", "restarted"):

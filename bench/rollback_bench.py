@@ -17,28 +17,18 @@ The launcher is the start-up benchmark's (bench/launcher), with the stand-in run
 private copy of it, in a Wine prefix of its own on a harness of its own below the build tree.
 
 Usage: bench/rollback_bench.py [--build build/win] [--rounds 11] [--mb 50]"""
-import argparse
 import os
 import random
-import re
 import shutil
 import subprocess
 import sys
 import time
-from pathlib import Path
 
-from bench_common import ROOT, spread, start_harness
+from bench_common import cache_value, close_launcher, fixture, main_window_shown, \
+    serve_patch_list, spread, start_harness, stop_harness, wine_arguments
 
 NOTICE_S = 1.0
 GOAL = 1.3
-
-
-def cache_value(build, key):
-    text = (build / "CMakeCache.txt").read_text()
-    match = re.search(r"^%s:[A-Z]+=(.*)$" % key, text, re.M)
-    if not match:
-        raise SystemExit("no %s in %s/CMakeCache.txt (build the win tree first)" % (key, build))
-    return match.group(1)
 
 
 def lay_client(folder, version, megabytes, patch_url, host):
@@ -60,21 +50,16 @@ def lay_client(folder, version, megabytes, patch_url, host):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--build", type=Path, default=ROOT / "build" / "win")
-    parser.add_argument("--rounds", type=int, default=11)
+    parser = wine_arguments(__doc__, rounds=11)
     parser.add_argument("--mb", type=int, default=50)
     args = parser.parse_args()
     build = args.build.resolve()
     harness = start_harness(build, "bench-harness")
-    sys.path.insert(0, str(ROOT / "tests" / "e2e"))
-    import road_fixture as rf
+    rf = fixture("e2e", "road_fixture")
     wh = rf.wh
     port = int(cache_value(build, "VARNHOLT_E2E_PORT"))
     exe = build / "bench" / "launcher" / "VarnholtDesktop.exe"
-    served = harness / "artifacts" / "served"
-    (served / "win").mkdir(parents=True, exist_ok=True)
-    (served / "win" / "patches.txt").write_text("1003.zip\n")
+    served = serve_patch_list(harness / "artifacts" / "served", "1003.zip")
     patch_url = "https://localhost:%d/win/patches.txt" % port
     host = "localhost:%d" % port
     templates = harness / "artifacts" / "rollback-clients"
@@ -112,16 +97,11 @@ def main():
             while True:
                 if time.monotonic() > deadline:
                     raise RuntimeError("no main window; log %r" % wh.log_messages())
-                lines = run.transcript_lines()
-                navigated = next((n for n, l in enumerate(lines)
-                                  if l.startswith("WebView.Navigate ")), None)
-                if navigated is not None and "Controller.put_IsVisible 1" in lines[navigated:]:
+                if main_window_shown(run.transcript_lines()):
                     shown = time.monotonic() - run.started
                     break
                 time.sleep(0.001)
-            wh.wait_for(lambda: run.close(rf.MAIN_CLASS), 30, interval=0.1, what="the close")
-            if run.wait(30) != 0:
-                raise RuntimeError("the launcher did not exit with 0")
+            close_launcher(rf, run)
             log = wh.log_messages()
             rolled = "patch_worker: rolled back version=1005 to=1004" in log
             if rolled != (kind == "rollback"):
@@ -140,7 +120,7 @@ def main():
         if server:
             server.stop()
         rf.stop_prefix()
-        subprocess.run([str(ROOT / "tests" / "harness" / "teardown.sh"), str(harness)])
+        stop_harness(harness)
         shutil.rmtree(templates, ignore_errors=True)
 
     wine = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()

@@ -35,25 +35,15 @@ its own below the build tree, which is torn down at the end.
 
 Usage: bench/startup_bench.py [--build build/win] [--rounds 21] [--env-ms 400]
                               [--controller-ms 150] [--peer OTHER/VarnholtDesktop.exe]"""
-import argparse
 import os
-import re
 import statistics
 import subprocess
-import sys
 import time
 from pathlib import Path
 
-from bench_common import ROOT, quantile, spread, start_harness
+from bench_common import cache_value, close_launcher, fixture, main_window_shown, quantile, \
+    serve_patch_list, spread, start_harness, stop_harness, wine_arguments
 
-
-
-def cache_value(build, key):
-    text = (build / "CMakeCache.txt").read_text()
-    match = re.search(r"^%s:[A-Z]+=(.*)$" % key, text, re.M)
-    if not match:
-        raise SystemExit("no %s in %s/CMakeCache.txt (build the win tree first)" % (key, build))
-    return match.group(1)
 
 
 
@@ -69,24 +59,19 @@ EVENTS = ["after sync", "auto_patch=", "CreateEnv", "window shown", "first reque
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--build", type=Path, default=ROOT / "build" / "win")
-    parser.add_argument("--rounds", type=int, default=21)
+    parser = wine_arguments(__doc__, rounds=21)
     parser.add_argument("--env-ms", type=int, default=400)
     parser.add_argument("--controller-ms", type=int, default=150)
     parser.add_argument("--peer", type=Path, help="another launcher build, run the same ways")
     args = parser.parse_args()
     build = args.build.resolve()
     harness = start_harness(build, "bench-harness")
-    sys.path.insert(0, str(ROOT / "tests" / "e2e"))
-    import road_fixture as rf
+    rf = fixture("e2e", "road_fixture")
     wh = rf.wh
     port = int(cache_value(build, "VARNHOLT_E2E_PORT"))
     exe = build / "bench" / "launcher" / "VarnholtDesktop.exe"
     floor_exe = build / "bench" / "startup_floor.exe"
-    served = harness / "artifacts" / "served"
-    (served / "win").mkdir(parents=True, exist_ok=True)
-    (served / "win" / "patches.txt").write_text("1003.zip\n")
+    served = serve_patch_list(harness / "artifacts" / "served", "1003.zip")
     latencies = {"VARNHOLT_STANDIN_ENV_LATENCY_MS": str(args.env_ms),
                  "VARNHOLT_STANDIN_CONTROLLER_LATENCY_MS": str(args.controller_ms)}
     server = None
@@ -101,11 +86,6 @@ def main():
             run.env.update(env)
             run.start()
             return run
-
-        def finish(run):
-            wh.wait_for(lambda: run.close(rf.MAIN_CLASS), 30, interval=0.1, what="the close")
-            if run.wait(30) != 0:
-                raise RuntimeError("the launcher did not exit with 0")
 
         def watch(run):
             """Polls the log and the transcript until every event was seen; their times from the
@@ -124,9 +104,7 @@ def main():
                         seen[event] = now
                 if "window shown" not in seen or "first request" not in seen:
                     lines = run.transcript_lines()
-                    navigated = next((i for i, l in enumerate(lines)
-                                      if l.startswith("WebView.Navigate ")), None)
-                    if navigated is not None and "Controller.put_IsVisible 1" in lines[navigated:]:
+                    if main_window_shown(lines):
                         seen.setdefault("window shown", now)
                     if any(l.startswith("raise WebResourceRequested n=1 ") for l in lines):
                         seen.setdefault("first request", now)
@@ -154,7 +132,7 @@ def main():
             run = start_launcher(target, "%s-%02d" % (program, i),
                                  latencies if program.endswith("on") else {})
             times = watch(run)
-            finish(run)
+            close_launcher(rf, run)
             if "patch_worker: after sync version=1003 index=1 stamp=1" not in wh.log_messages():
                 raise RuntimeError("not the keep path: %r" % wh.log_messages())
             for event, value in times.items():
@@ -163,7 +141,7 @@ def main():
         # The first start installs the embedded client; it is not measured.
         run = start_launcher(exe, "install", {})
         watch(run)
-        finish(run)
+        close_launcher(rf, run)
 
         for i in range(args.rounds):
             shift = i % len(programs)
@@ -176,7 +154,7 @@ def main():
         if server:
             server.stop()
         rf.stop_prefix()
-        subprocess.run([str(ROOT / "tests" / "harness" / "teardown.sh"), str(harness)])
+        stop_harness(harness)
 
     floor = results["floor"]["floor"]
     wine = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()

@@ -3,9 +3,11 @@
 # builds the Windows benchmarks in the win tree and runs them under Wine in a prefix of their own;
 # last, the start-up of the whole launcher (bench/startup_bench.py), the downloader against curl
 # (bench/download_bench.py), each on a harness of its own, the bytes sent for an update whose
-# download is cut halfway (bench/resume_bench.py), the peak memory of a 200 MB full update
-# (bench/full_update_memory_bench.py), and the time a response body takes through the stand-in
-# runtime's browser sidecar against its size (bench/sidecar_body_bench.py).
+# download is cut halfway (bench/resume_bench.py), a differential update against the full one
+# (bench/delta_bench.py), the peak memory of a 200 MB full update
+# (bench/full_update_memory_bench.py), the time a response body takes through the stand-in
+# runtime's browser sidecar against its size (bench/sidecar_body_bench.py), and the start that
+# goes back to the previous client (bench/rollback_bench.py).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" bench
