@@ -1,7 +1,7 @@
 #include "updater/delta_record.h"
 
+#include "app/decimal_number.h"
 #include "app/text_util.h"
-#include "updater/decimal_number.h"
 
 namespace winpatch {
 

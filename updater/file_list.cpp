@@ -2,10 +2,10 @@
 
 #include <set>
 
+#include "app/decimal_number.h"
 #include "app/text_util.h"
 #include "transport/relative_path.h"
 #include "transport/zip_reader.h"
-#include "updater/decimal_number.h"
 
 namespace winpatch {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "app/decimal_number.h"
 #include "app/text_util.h"
-#include "updater/decimal_number.h"
 
 namespace winpatch {
 

@@ -1,4 +1,4 @@
-#include "updater/decimal_number.h"
+#include "app/decimal_number.h"
 
 namespace winpatch {
 
