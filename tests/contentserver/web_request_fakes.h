@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "support/co_task_copy.h"
 #include "webview/webview2.h"
 
 // IUnknown with a visible count, so that tests can check that every reference taken is given
@@ -53,9 +54,7 @@ public:
             *value = nullptr;
             return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
         }
-        const size_t bytes = (wcslen(found) + 1) * sizeof(wchar_t);
-        *value = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-        memcpy(*value, found, bytes);
+        *value = co_task_copy(found);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetHeaders() override { return E_NOTIMPL; }
@@ -77,9 +76,7 @@ public:
             *uri = nullptr;
             return S_OK;
         }
-        const size_t bytes = (wcslen(uri_) + 1) * sizeof(wchar_t);
-        *uri = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-        memcpy(*uri, uri_, bytes);
+        *uri = co_task_copy(uri_);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_Uri() override { return E_NOTIMPL; }

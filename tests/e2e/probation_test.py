@@ -85,17 +85,7 @@ class Probation(unittest.TestCase):
             self.server.stop()
         (self.base / "served" / "win" / "patches.txt").write_text(listing)
         table = {"/win/%s" % a.name: Route(body=a.read_bytes()) for a in archives}
-        server = rf.HttpsServer(pki=wh.harness_dir() / "pki", root=self.base / "served",
-                                routes=table, port=ARGS.port)
-        deadline = time.monotonic() + 60
-        while True:
-            try:
-                self.server = server.start()
-                return
-            except OSError:
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(0.5)
+        self.server = rf.start_patch_server(self.base / "served", table, ARGS.port)
 
     def asked(self, path):
         return [r for r in self.server.requests if r["path"] == path]

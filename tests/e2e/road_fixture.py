@@ -140,6 +140,23 @@ def stop_prefix():
                    capture_output=True, timeout=60)
 
 
+# The patch server -------------------------------------------------------------------------------
+
+def start_patch_server(root, routes, port):
+    """The harness's HTTPS server on the launcher's built-in port, serving `routes` and the files
+    below `root`."""
+    server = HttpsServer(pki=wh.harness_dir() / "pki", root=root, routes=routes, port=port)
+    deadline = time.monotonic() + 60
+    while True:
+        try:
+            return server.start()
+        except OSError:
+            # The port is this tree's own; a run still closing may hold it for a moment.
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.5)
+
+
 # Demo client archives -------------------------------------------------------------------------
 
 def pack_client(out, version, patch_url, server_host, realm="Varnholt", extra=None):

@@ -202,18 +202,8 @@ class Road(Guards, unittest.TestCase):
         (self.served / "win" / "patches.txt").write_text(listing)
         table = {"/win/%s" % a.name: Route(body=a.read_bytes(), rate=rate) for a in archives}
         table.update(routes or {})
-        server = rf.HttpsServer(pki=wh.harness_dir() / "pki", root=self.served, routes=table,
-                                port=ARGS.port)
-        deadline = time.monotonic() + 60
-        while True:
-            try:
-                self.server = server.start()
-                return self.server
-            except OSError:
-                # The port is this tree's own; a run still closing may hold it for a moment.
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(0.5)
+        self.server = rf.start_patch_server(self.served, table, ARGS.port)
+        return self.server
 
     def stop_server(self):
         if self.server is not None:

@@ -293,7 +293,7 @@ class Tls10Server:
         self._proc = None
 
     def start(self):
-        port = _free_port()
+        port = free_port()
         self._proc = subprocess.Popen(
             ["openssl", "s_server", "-quiet", "-accept", "127.0.0.1:%d" % port, "-tls1",
              "-cipher", "DEFAULT:@SECLEVEL=0", "-cert", str(self.pki / (self.cert + ".pem")),
@@ -336,8 +336,9 @@ def http_file(path, body, status="200 OK", headers=None):
     Path(path).write_bytes(("\r\n".join(head) + "\r\n\r\n").encode() + body)
 
 
-def _free_port():
-    # s_server cannot report a port it chose itself, so borrow one from the system first.
+def free_port():
+    """A port free at this moment, for a server that cannot report one it chose itself (openssl
+    s_server, nginx): borrowed from the system, then given back."""
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]

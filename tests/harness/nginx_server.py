@@ -25,6 +25,8 @@ import time
 import urllib.parse
 from pathlib import Path
 
+from https_server import free_port
+
 NGINX = shutil.which("nginx") or "/usr/sbin/nginx"
 
 CONFIG = """daemon off;
@@ -58,12 +60,6 @@ http {{
 """
 
 
-def _free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 class NginxServer:
     def __init__(self, pki, root, work=None, rate=None, port=0):
         self.pki = Path(pki).resolve()
@@ -78,7 +74,7 @@ class NginxServer:
         shutil.rmtree(self.work, ignore_errors=True)
         self.work.mkdir(parents=True)
         for _ in range(5):
-            self.port = self._fixed_port or _free_port()
+            self.port = self._fixed_port or free_port()
             rate = "limit_rate %d;" % self.rate if self.rate else ""
             (self.work / "nginx.conf").write_text(CONFIG.format(
                 work=self.work, port=self.port, pki=self.pki, root=self.root, rate=rate))

@@ -6,7 +6,6 @@ window; keys and clicks typed into that window reach the launcher and the page.
 
 Exits with 77 (reported as skipped) only when Chromium is not installed."""
 import hashlib
-import json
 import math
 import os
 import re
@@ -14,22 +13,16 @@ import struct
 import wave
 import shutil
 import socket
-import subprocess
 import sys
-import threading
 import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "harness"))
 import winharness as wh  # noqa: E402
-from sidecar_process import Sidecar as _Sidecar  # noqa: E402
+from sidecar_process import Sidecar  # noqa: E402
 
 EXE, STANDIN, WINDOW_TOOL, PROBE, SIDECAR = (Path(a) for a in sys.argv[1:6])
 CHROMIUM = os.environ.get("CHROMIUM_PATH", "/usr/bin/chromium")
-
-
-def Sidecar(name):
-    return _Sidecar(name, SIDECAR)
 SOURCE = Path(__file__).resolve().parents[2]
 MAIN_CLASS = "VarnholtDesktopWindowClass"
 DEMO_BACKGROUND = (14, 17, 26)
@@ -88,16 +81,22 @@ class BrowserMode(unittest.TestCase):
     def setUp(self):
         shutil.rmtree(wh.data_root(), ignore_errors=True)
 
-    def test_demo_client_live_in_the_launcher(self):
-        sidecar = Sidecar("live")
+    def start_at_login(self, name):
+        """A sidecar and a launcher with the high-spec view on it, once the demo client shows its
+        login screen; both end with the test."""
+        sidecar = Sidecar(name, SIDECAR)
         self.addCleanup(sidecar.stop)
-        run = BrowserRun("live", sidecar.port)
+        run = BrowserRun(name, sidecar.port)
         run.start(["--high-spec"])
         self.addCleanup(run.stop)
-
-        # The real page's own reports, through the diagnostic script and the message handler.
         wh.wait_for(lambda: log_with("js: dom-state phase=login btnDisabled=false"), 120,
                     what="the login screen in the log")
+        return sidecar, run
+
+    def test_demo_client_live_in_the_launcher(self):
+        sidecar, run = self.start_at_login("live")
+
+        # The real page's own reports, through the diagnostic script and the message handler.
         for prefix in ("js: doc-start href=http://localhost:", "js: DOMContentLoaded scripts=",
                        "js: event TrunkApplicationStarted wasmBindings=true"):
             self.assertEqual(len(log_with(prefix)), 1, prefix)
@@ -210,13 +209,7 @@ class BrowserMode(unittest.TestCase):
         """An audio file of the installed client, played by a real audio element from the middle
         it seeks to: the element reads it through ranges, which the launcher answers from the
         file."""
-        sidecar = Sidecar("audio")
-        self.addCleanup(sidecar.stop)
-        run = BrowserRun("audio", sidecar.port)
-        run.start(["--high-spec"])
-        self.addCleanup(run.stop)
-        wh.wait_for(lambda: log_with("js: dom-state phase=login btnDisabled=false"), 120,
-                    what="the login screen in the log")
+        sidecar, run = self.start_at_login("audio")
         # 40 s of a 440 Hz tone, 16-bit mono at 8 kHz (640 kB), made now in the installed client.
         rate, seconds = 8000, 40
         audio = wh.data_root() / "dist" / "audio" / "seek-test.wav"
@@ -290,13 +283,7 @@ class BrowserMode(unittest.TestCase):
         self.assertEqual(run.wait(), 0)
 
     def test_clearing_site_data(self):
-        sidecar = Sidecar("clear")
-        self.addCleanup(sidecar.stop)
-        run = BrowserRun("clear", sidecar.port)
-        run.start(["--high-spec"])
-        self.addCleanup(run.stop)
-        wh.wait_for(lambda: log_with("js: dom-state phase=login btnDisabled=false"), 120,
-                    what="the login screen in the log")
+        sidecar, run = self.start_at_login("clear")
         stored = ("[localStorage.getItem('login'), document.cookie.includes('seen=1'),"
                   " window.__cleared === undefined]")
         self.assertEqual(sidecar.value("localStorage.setItem('login', 'anna');"
@@ -331,13 +318,7 @@ class BrowserMode(unittest.TestCase):
     def test_a_module_of_a_full_size_client_reaches_the_page_whole(self):
         """A 96 MiB file of the installed client, asked for by the page, is answered by the
         launcher's content server through the stand-in and arrives whole (its hash in the page)."""
-        sidecar = Sidecar("large")
-        self.addCleanup(sidecar.stop)
-        run = BrowserRun("large", sidecar.port)
-        run.start(["--high-spec"])
-        self.addCleanup(run.stop)
-        wh.wait_for(lambda: log_with("js: dom-state phase=login btnDisabled=false"), 120,
-                    what="the login screen in the log")
+        sidecar, run = self.start_at_login("large")
         size = 96 << 20
         body = os.urandom(size)
         (wh.data_root() / "dist" / "large.wasm").write_bytes(body)
@@ -357,13 +338,7 @@ class BrowserMode(unittest.TestCase):
         self.assertEqual(run.wait(), 0)
 
     def test_sidecar_gone_under_a_running_launcher(self):
-        sidecar = Sidecar("gone")
-        self.addCleanup(sidecar.stop)
-        run = BrowserRun("gone", sidecar.port)
-        run.start(["--high-spec"])
-        self.addCleanup(run.stop)
-        wh.wait_for(lambda: log_with("js: dom-state phase=login btnDisabled=false"), 120,
-                    what="the login screen in the log")
+        sidecar, run = self.start_at_login("gone")
         sidecar.stop()
         self.assertEqual(sidecar.proc.returncode, 0, "the sidecar did not end on SIGTERM")
         wh.wait_for(lambda: "browser connection lost: closed by the sidecar" in run.transcript_lines(),

@@ -10,6 +10,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/file_util.h"
@@ -61,7 +62,7 @@ struct ExtractCase {
 
 TEST(ExtractZip, Table) {
     const std::string text = letters(100);
-    const ExtractCase cases[] = {
+    std::vector<ExtractCase> cases = {
         {"two files, one stored, one deflated",
          [] {
              return build_zip({zip_file("a.txt", "A", 0), zip_file("sub/b.txt", "Bee")});
@@ -318,103 +319,6 @@ TEST(ExtractZip, Table) {
          "2/2 ",
          true,
          {{"a.txt", "A"}}},
-        {"a file entry after a file of the same folder name",
-         [] {
-             return build_zip({zip_file("x", "file"), zip_file("x/y.txt", "Y")});
-         },
-         false,
-         "",
-         false,
-         {}},
-        {"a second version.txt",
-         [] {
-             return build_zip({zip_file("version.txt", "1005"), zip_file("version.txt", "1003")});
-         },
-         false,
-         "",
-         false,
-         {}},
-        {"./version.txt beside version.txt",
-         [] {
-             return build_zip({zip_file("version.txt", "1005"), zip_file("./version.txt", "1003")});
-         },
-         false,
-         "",
-         false,
-         {}},
-        {"\\version.txt beside version.txt",
-         [] {
-             return build_zip({zip_file("version.txt", "1005"), zip_file("\\version.txt", "1003")});
-         },
-         false,
-         "",
-         false,
-         {}},
-        {"/version.txt beside version.txt",
-         [] {
-             return build_zip({zip_file("version.txt", "1005"), zip_file("/version.txt", "1003")});
-         },
-         false,
-         "",
-         false,
-         {}},
-        {"VERSION.TXT beside version.txt",
-         [] {
-             return build_zip({zip_file("version.txt", "1005"), zip_file("VERSION.TXT", "1003")});
-         },
-         false,
-         "",
-         false,
-         {}},
-        {"a doubled slash",
-         [] {
-             return build_zip({zip_file("sub/a.js", "1"), zip_file("sub//a.js", "2")});
-         },
-         false,
-         "",
-         false,
-         {}},
-        {"letters beyond ASCII in another case",
-         [] {
-             return build_zip({zip_file("caf\xc3\xa9.js", "1"), zip_file("CAF\xc3\x89.js", "2")});
-         },
-         false,
-         "",
-         false,
-         {}},
-        {"two names that are not UTF-8 and convert alike",
-         [] {
-             return build_zip({zip_file("a\xff.js", "1"), zip_file("a\xfe.js", "2")});
-         },
-         false,
-         "",
-         false,
-         {}},
-        {"a folder entry and a file of one name",
-         [] {
-             return build_zip({zip_folder("assets/"), zip_file("ASSETS", "2")});
-         },
-         false,
-         "",
-         false,
-         {}},
-        {"a file in the way of a folder in another case",
-         [] {
-             return build_zip({zip_file("Dist", "1"), zip_file("dist/index.html", "2")});
-         },
-         false,
-         "",
-         false,
-         {}},
-        {"the clash after the first entries",
-         [] {
-             return build_zip({zip_file("a.txt", "A"), zip_file("b.txt", "B"),
-                               zip_file("sub/c.txt", "C"), zip_file("SUB/C.TXT", "D")});
-         },
-         false,
-         "",
-         false,
-         {}},
         {"folders named in two cases are one folder, not a clash",
          [] {
              return build_zip({zip_folder("img/"), zip_folder("IMG/"), zip_file("img/a.png", "A")});
@@ -424,6 +328,42 @@ TEST(ExtractZip, Table) {
          true,
          {{"img", "<dir>"}, {"img\\a.png", "A"}}},
     };
+    // Two entries that land on one file or folder of Windows' case-blind file system, or a file
+    // where a folder must go: the archive is refused before anything is written, the destination
+    // folder included.
+    const std::pair<const char*, std::vector<ZipTestEntry>> clashes[] = {
+        {"a file entry after a file of the same folder name",
+         {zip_file("x", "file"), zip_file("x/y.txt", "Y")}},
+        {"a second version.txt",
+         {zip_file("version.txt", "1005"), zip_file("version.txt", "1003")}},
+        {"./version.txt beside version.txt",
+         {zip_file("version.txt", "1005"), zip_file("./version.txt", "1003")}},
+        {"\\version.txt beside version.txt",
+         {zip_file("version.txt", "1005"), zip_file("\\version.txt", "1003")}},
+        {"/version.txt beside version.txt",
+         {zip_file("version.txt", "1005"), zip_file("/version.txt", "1003")}},
+        {"VERSION.TXT beside version.txt",
+         {zip_file("version.txt", "1005"), zip_file("VERSION.TXT", "1003")}},
+        {"a doubled slash", {zip_file("sub/a.js", "1"), zip_file("sub//a.js", "2")}},
+        {"letters beyond ASCII in another case",
+         {zip_file("caf\xc3\xa9.js", "1"), zip_file("CAF\xc3\x89.js", "2")}},
+        {"two names that are not UTF-8 and convert alike",
+         {zip_file("a\xff.js", "1"), zip_file("a\xfe.js", "2")}},
+        {"a folder entry and a file of one name", {zip_folder("assets/"), zip_file("ASSETS", "2")}},
+        {"a file in the way of a folder in another case",
+         {zip_file("Dist", "1"), zip_file("dist/index.html", "2")}},
+        {"the clash after the first entries",
+         {zip_file("a.txt", "A"), zip_file("b.txt", "B"), zip_file("sub/c.txt", "C"),
+          zip_file("SUB/C.TXT", "D")}},
+    };
+    for (const auto& clash : clashes) {
+        cases.push_back({clash.first,
+                         [entries = clash.second] { return build_zip(entries); },
+                         false,
+                         "",
+                         false,
+                         {}});
+    }
     // The same outcome whether a helper thread inflates ahead or, as when that thread cannot be
     // started, the calling thread does it all.
     // Each archive also from a file, read in pieces as a downloaded update is.

@@ -62,7 +62,9 @@ def spans(listing):
     return out
 
 
-class Delta(unittest.TestCase):
+class Published(unittest.TestCase):
+    """An installed 1005 and the versions published beside it; holds no tests of its own."""
+
     def setUp(self):
         self.root = fresh_root(self.id().split(".")[-1])
         self.data = self.root / "data"
@@ -117,6 +119,8 @@ class Delta(unittest.TestCase):
     def archive_requests(self, host, name="/win/1006.zip"):
         return [r for r in host.requests() if r["path"] == name]
 
+
+class Delta(Published):
     def test_one_changed_file(self):
         host = self.nginx()
         changed = noise(99, 700 * KIB)
@@ -236,15 +240,8 @@ class Delta(unittest.TestCase):
                          [("", 200)])
 
 
-class Signed(unittest.TestCase):
+class Signed(Published):
     """A build with signing keys: the list counts only when its own signature verifies."""
-
-    setUp = Delta.setUp
-    publish = Delta.publish
-    prepare = Delta.prepare
-    run_update = Delta.run_update
-    assert_installed = Delta.assert_installed
-    nginx = Delta.nginx
 
     def test_table(self):
         other_key = self.root / "other.pem"
@@ -297,20 +294,8 @@ class Signed(unittest.TestCase):
                 self.assert_installed(new if result == "updated" else old)
 
 
-class Faults(unittest.TestCase):
+class Faults(Published):
     """Hosts that answer ranges wrongly, served by the harness's own server."""
-
-    def setUp(self):
-        self.root = fresh_root(self.id().split(".")[-1])
-        self.data = self.root / "data"
-        self.dist = self.data / "dist"
-        self.served = self.root / "served"
-        (self.served / "win").mkdir(parents=True)
-
-    publish = Delta.publish
-    prepare = Delta.prepare
-    run_update = Delta.run_update
-    assert_installed = Delta.assert_installed
 
     def test_table(self):
         replacement_changes = {"assets/pack1.bin": noise(31, 100 * KIB),

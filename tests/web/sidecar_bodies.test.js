@@ -7,12 +7,9 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
-const net = require('node:net');
-const path = require('node:path');
-const { spawn } = require('node:child_process');
 const { encode_frame, FrameReader } = require('../../standin/sidecar/protocol');
+const { start_sidecar, Link } = require('./lib/sidecar');
 
-const SCRIPT = path.resolve(__dirname, '..', '..', 'scripts', 'browser-sidecar.sh');
 const LARGE = 96 << 20;
 
 test('the frame reader gives the same frames for any cut of the bytes', () => {
@@ -37,55 +34,6 @@ test('the frame reader gives the same frames for any cut of the bytes', () => {
   }
 });
 
-async function start_sidecar() {
-  const child = spawn(SCRIPT, ['--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let log = '';
-  child.stderr.on('data', (d) => { log += d; });
-  const port = await new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = /listening 127\.0\.0\.1:(\d+)/.exec(out);
-      if (m) resolve(Number(m[1]));
-    });
-    child.on('exit', (code) => reject(new Error('sidecar exited ' + code + '\n' + log)));
-  });
-  return { port, log: () => log, stop: () => child.kill('SIGTERM') };
-}
-
-// The runtime's end of one page's connection: sends frames, hands out the requests it is asked.
-function connect(port) {
-  const socket = net.connect(port, '127.0.0.1');
-  const reader = new FrameReader();
-  const waiting = [];
-  const frames = [];
-  socket.on('data', (chunk) => {
-    frames.push(...reader.feed(chunk));
-    for (let i = 0; i < waiting.length;) {
-      const found = frames.findIndex(waiting[i].wanted);
-      if (found >= 0) {
-        waiting[i].resolve(frames.splice(found, 1)[0]);
-        waiting.splice(i, 1);
-      } else {
-        i++;
-      }
-    }
-  });
-  return {
-    send: (header, payload) => socket.write(encode_frame(header, payload)),
-    next: (wanted) => new Promise((resolve) => {
-      const found = frames.findIndex(wanted);
-      if (found >= 0) resolve(frames.splice(found, 1)[0]);
-      else waiting.push({ wanted, resolve });
-    }),
-    end: () => socket.end(),
-  };
-}
-
-function request(link, urlEnd) {
-  return link.next((f) => f.header.type === 'request' && f.header.url.endsWith(urlEnd));
-}
-
 test('a 96 MiB body reaches the page whole', { timeout: 300000 }, async (t) => {
   const sidecar = await start_sidecar();
   t.after(() => sidecar.stop());
@@ -93,14 +41,14 @@ test('a 96 MiB body reaches the page whole', { timeout: 300000 }, async (t) => {
   const digest = crypto.createHash('sha256').update(body).digest('hex');
   for (const origin of ['http://localhost:47997', 'https://play.varnholt.example']) {
     await t.test(origin, async () => {
-      const link = connect(sidecar.port);
+      const link = new Link(sidecar.port);
       link.send({ type: 'open', width: 320, height: 200, scale: 1 });
       link.send({ type: 'navigate', url: origin + '/index.html' });
-      const page = await request(link, '/index.html');
+      const page = await link.request('/index.html');
       link.send({ type: 'fulfill', id: page.header.id, status: 200, reason: 'OK',
                   headers: 'Content-Type: text/html' },
                 Buffer.from('<!DOCTYPE html><script>chrome.webview.postMessage("ready")</script>'));
-      await link.next((f) => f.header.type === 'message' && f.header.text === 'ready');
+      await link.message('ready');
       link.send({ type: 'execute', id: 1 }, Buffer.from(`(async () => {
         const r = await fetch('/client/big.wasm');
         const bytes = await r.arrayBuffer();
@@ -109,14 +57,16 @@ test('a 96 MiB body reaches the page whole', { timeout: 300000 }, async (t) => {
           r.headers.get('content-type'), r.headers.get('x-kind'), bytes.byteLength,
           Array.from(hash, (b) => b.toString(16).padStart(2, '0')).join('')]));
       })()`));
-      const big = await request(link, '/client/big.wasm');
+      const big = await link.request('/client/big.wasm');
       link.send({ type: 'fulfill', id: big.header.id, status: 200, reason: 'Fine',
                   headers: 'Content-Type: application/wasm\r\nX-Kind: module' }, body);
-      const seen = await link.next((f) => f.header.type === 'message' && f.header.text.startsWith('['));
+      // All 96 MiB pass the sidecar into Chromium before the page answers: longer than the usual
+      // wait for a frame.
+      const seen = await link.next((f) => f.header.type === 'message' && f.header.text.startsWith('['),
+                                   240000);
       assert.deepEqual(JSON.parse(seen.header.text), [200, 'Fine', origin + '/client/big.wasm',
         'application/wasm', 'module', LARGE, digest]);
-      link.send({ type: 'close' });
-      link.end();
+      await link.close();
     });
   }
   assert.doesNotMatch(sidecar.log(), /chromium has gone/);

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/co_task_copy.h"
 #include "webview/webview2.h"
 
 template <typename I>
@@ -69,9 +70,7 @@ public:
             *value = nullptr;
             return S_OK;
         }
-        const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-        *value = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-        memcpy(*value, text.c_str(), bytes);
+        *value = co_task_copy(text.c_str());
         return S_OK;
     }
 
