@@ -23,6 +23,7 @@ import socket
 import subprocess
 import time
 import urllib.parse
+import urllib.request
 from pathlib import Path
 
 from https_server import free_port
@@ -56,6 +57,11 @@ http {{
         root {root};
         {rate}
     }}
+    server {{
+        listen 127.0.0.1:{status_port};
+        access_log off;
+        location = /status {{ stub_status; }}
+    }}
 }}
 """
 
@@ -75,9 +81,11 @@ class NginxServer:
         self.work.mkdir(parents=True)
         for _ in range(5):
             self.port = self._fixed_port or free_port()
+            self._status_port = free_port()
             rate = "limit_rate %d;" % self.rate if self.rate else ""
             (self.work / "nginx.conf").write_text(CONFIG.format(
-                work=self.work, port=self.port, pki=self.pki, root=self.root, rate=rate))
+                work=self.work, port=self.port, status_port=self._status_port, pki=self.pki,
+                root=self.root, rate=rate))
             with open(self.work / "stderr.log", "wb") as stderr:
                 self._proc = subprocess.Popen([NGINX, "-p", str(self.work), "-c",
                                                str(self.work / "nginx.conf")],
@@ -120,7 +128,24 @@ class NginxServer:
                 entries.append(entry)
         return entries
 
+    def wait_idle(self, timeout=30):
+        """Waits until nginx holds no client connection but this probe's own. nginx logs a
+        request only when its answer ends, and the answer to a client that was killed ends only
+        when nginx next tries to send to it (under limit_rate, up to a second later)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            with urllib.request.urlopen("http://127.0.0.1:%d/status" % self._status_port,
+                                        timeout=5) as answer:
+                active = int(answer.read().split(b"\n")[0].split(b":")[1])
+            if active <= 1:
+                return
+            if time.monotonic() > deadline:
+                raise RuntimeError("nginx still holds %d connections" % (active - 1))
+            time.sleep(0.1)
+
     def clear_log(self):
+        """Forgets every request so far, the answers still being sent included."""
+        self.wait_idle()
         log = self.work / "access.log"
         if log.exists():
             os.truncate(log, 0)
