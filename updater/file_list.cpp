@@ -1,10 +1,11 @@
 #include "updater/file_list.h"
 
-#include <set>
+#include <vector>
 
 #include "app/decimal_number.h"
 #include "app/text_util.h"
 #include "transport/relative_path.h"
+#include "transport/zip_names.h"
 #include "transport/zip_reader.h"
 
 namespace winpatch {
@@ -91,17 +92,22 @@ bool parse_file_list(std::string_view text, FileList& list) {
         !parse_sha256_hex(line, parsed.archiveSha256)) {
         return false;
     }
-    std::set<std::string> names;
+    std::vector<ZipName> names;
     uint64_t spansEnd = 0;
     while (!text.empty()) {
         FileListEntry entry;
         if (parsed.entries.size() == maxEntries || !take_line(text, line) ||
-            !parse_entry(line, parsed.archiveSize, entry) || entry.spanOffset < spansEnd ||
-            !names.insert(ascii_lower(entry.name)).second) {
+            !parse_entry(line, parsed.archiveSize, entry) || entry.spanOffset < spansEnd) {
             return false;
         }
         spansEnd = entry.spanOffset + entry.spanLength;
+        names.push_back({windows_name_key(entry.name), false});
         parsed.entries.push_back(std::move(entry));
+    }
+    // The same rule as the archive's extraction: names that Windows takes for one file, or a
+    // file where another entry needs a folder, are not a client.
+    if (zip_names_clash(names)) {
+        return false;
     }
     list = std::move(parsed);
     return true;

@@ -63,6 +63,9 @@ TEST(FileList, ReadsTheGoodList) {
 }
 
 TEST(FileList, EveryFieldWrongOnce) {
+    // "\u00e9.js" and "\u00c9.js": one file to Windows.
+    std::string latin1Pair = with(" a.js", " \xc3\xa9.js");
+    latin1Pair.replace(latin1Pair.find(" sub/b.txt"), 10, " \xc3\x89.js");
     struct Case {
         const char* what;
         std::string text;
@@ -104,6 +107,8 @@ TEST(FileList, EveryFieldWrongOnce) {
         {"name a folder", with(" a.js", " sub/")},
         {"name twice", with(" sub/b.txt", " a.js")},
         {"names differing in case", with(" sub/b.txt", " A.JS")},
+        {"names differing in Latin-1 case", latin1Pair},
+        {"a file where a folder must be", with(" a.js", " sub")},
         {"double space", with(" 10 0 40", "  10 0 40")},
         {"last line without LF", good_list().substr(0, good_list().size() - 1)},
         {"blank line", good_list() + "\n"},
