@@ -27,6 +27,23 @@ constexpr ContentTypeRow contentTypeRows[] = {
     {".ico", "image/x-icon"},
     {".woff2", "font/woff2"},
     {".woff", "font/woff"},
+    {".xml", "application/xml"},
+    {".gif", "image/gif"},
+    {".webp", "image/webp"},
+    {".avif", "image/avif"},
+    {".ttf", "font/ttf"},
+    {".otf", "font/otf"},
+    {".wav", "audio/wav"},
+    {".ogg", "audio/ogg"},
+    {".mp3", "audio/mpeg"},
+    {".mp4", "video/mp4"},
+    {".webm", "video/webm"},
+    {".webmanifest", "application/manifest+json"},
+    {".csv", "text/csv; charset=utf-8"},
+    {".glb", "model/gltf-binary"},
+    {".gltf", "model/gltf+json"},
+    // Source maps are JSON documents.
+    {".map", "application/json; charset=utf-8"},
 };
 
 }  // namespace

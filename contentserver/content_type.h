@@ -3,6 +3,7 @@
 
 #include <string_view>
 
-// Content type of a relative path, chosen by its end after ASCII lower-casing; anything unknown
-// (no extension, .webmanifest, .map, .gif) is "application/octet-stream".
+// Content type of a relative path, chosen by its end after ASCII lower-casing: the web's own
+// types for pages, scripts, styles, data, images, fonts, audio, video and 3D models; anything
+// unknown (no extension, .bin, .data) is "application/octet-stream".
 std::string_view content_type_for(std::string_view relativePath);

@@ -1,6 +1,7 @@
 #include "contentserver/request_route.h"
 
 #include "app/text_util.h"
+#include "contentserver/percent_decode.h"
 #include "transport/relative_path.h"
 
 namespace {
@@ -36,8 +37,10 @@ RequestDecision decide_request(std::string_view host, std::string_view pathAndQu
     if (decision.path.empty() || decision.path == "/") {
         decision.path = "/index.html";
     }
-    std::string relative = decision.path;
-    if (!sanitize_relative_path(relative)) {
+    // The browser escapes a space or a letter beyond ASCII in a name ("with%20space.txt"), so
+    // the name on disk is the decoded one.
+    std::string relative;
+    if (!percent_decode_path(decision.path, relative) || !sanitize_relative_path(relative)) {
         decision.route = RequestRoute::UnsafePath;
         return decision;
     }

@@ -9,9 +9,9 @@
 #include "app/scoped_handle.h"
 #include "app/text_convert.h"
 #include "app/text_util.h"
-#include "contentserver/byte_range.h"
 #include "contentserver/client_config.h"
 #include "contentserver/content_type.h"
+#include "contentserver/file_answer.h"
 #include "contentserver/file_part_stream.h"
 #include "contentserver/index_page.h"
 #include "contentserver/request_route.h"
@@ -27,40 +27,43 @@ constexpr wchar_t configHeaders[] =
 constexpr wchar_t emptyIconHeaders[] = L"Content-Type: image/x-icon";
 constexpr wchar_t notFoundHeaders[] = L"Content-Type: text/plain";
 
-std::wstring file_headers(std::string_view contentType) {
-    return L"Content-Type: " + utf8_to_wide(contentType) +
-           L"\r\nCache-Control: no-store\r\nAccess-Control-Allow-Origin: *\r\nAccept-Ranges: bytes";
-}
-
-// The request headers that decide which part of a file is answered.
-struct RangeAsked {
+// What the request asked for, beyond its URI: the method and the headers that pick a part of a
+// file. Absent values stay empty.
+struct RequestAsked {
+    std::string method;
     std::string range;
-    bool ifRange = false;
+    std::string ifRange;
+
+    FileAsked file() const { return FileAsked{method, range, ifRange}; }
+    bool head() const { return method == "HEAD"; }
 };
 
-// The request's header `name`; false when it has none. The runtime fails GetHeader for a
+// The request's header `name`; left empty when it has none. The runtime fails GetHeader for a
 // header the request does not carry.
-bool request_header(ICoreWebView2HttpRequestHeaders* headers, const wchar_t* name,
+void request_header(ICoreWebView2HttpRequestHeaders* headers, const wchar_t* name,
                     std::string& value) {
     LPWSTR raw = nullptr;
     if (FAILED(headers->GetHeader(name, &raw)) || raw == nullptr) {
-        return false;
+        return;
     }
     const CoTaskString owned(raw);
     value = wide_to_utf8(raw);
-    return true;
 }
 
-RangeAsked range_asked(ICoreWebView2WebResourceRequest* request) {
-    RangeAsked asked;
+RequestAsked request_asked(ICoreWebView2WebResourceRequest* request) {
+    RequestAsked asked;
+    LPWSTR method = nullptr;
+    if (SUCCEEDED(request->get_Method(&method)) && method != nullptr) {
+        const CoTaskString owned(method);
+        asked.method = wide_to_utf8(method);
+    }
     ComPtr<ICoreWebView2HttpRequestHeaders> headers;
     if (FAILED(request->get_Headers(headers.put())) || !headers) {
         headers.detach();
         return asked;
     }
-    std::string ignored;
     request_header(headers.get(), L"Range", asked.range);
-    asked.ifRange = request_header(headers.get(), L"If-Range", ignored);
+    request_header(headers.get(), L"If-Range", asked.ifRange);
     return asked;
 }
 
@@ -102,9 +105,9 @@ Answer answer(ICoreWebView2Environment* environment,
 }
 
 void answer_client_config(ICoreWebView2Environment* environment,
-                          ICoreWebView2WebResourceRequestedEventArgs* args) {
+                          ICoreWebView2WebResourceRequestedEventArgs* args, bool head) {
     log_line("res: 200 /client/config (synthetic)");
-    ComPtr<IStream> stream = memory_stream(client_config_json(app_state().realm));
+    ComPtr<IStream> stream = memory_stream(head ? std::string() : client_config_json(app_state().realm));
     if (!stream) {
         return;
     }
@@ -123,7 +126,7 @@ void answer_empty(ICoreWebView2Environment* environment,
 
 void answer_local_file(ICoreWebView2Environment* environment,
                        ICoreWebView2WebResourceRequestedEventArgs* args,
-                       const RequestDecision& decision, const RangeAsked& asked) {
+                       const RequestDecision& decision, const RequestAsked& asked) {
     const AppState& app = app_state();
     const std::wstring filePath = join_path(app.distDir, utf8_to_wide(decision.fileSuffix));
     if (!is_regular_file(filePath)) {
@@ -131,14 +134,13 @@ void answer_local_file(ICoreWebView2Environment* environment,
         answer_empty(environment, args, 404, L"Not Found", notFoundHeaders);
         return;
     }
-    std::wstring headers = file_headers(content_type_for(decision.relativePath));
     ComPtr<IStream> stream;
     std::string page;
-    bool pageRead = false;
+    uint64_t size = 0;
     if (decision.indexPage) {
-        pageRead = read_whole_file(filePath, page);
-        if (pageRead) {
+        if (read_whole_file(filePath, page)) {
             page = rewrite_index_page(page, app.lowSpec);
+            size = page.size();
             stream = memory_stream(page);
         }
     } else {
@@ -146,43 +148,36 @@ void answer_local_file(ICoreWebView2Environment* environment,
         // module is never held in memory here.
         SHCreateStreamOnFileEx(filePath.c_str(), STGM_READ | STGM_SHARE_DENY_WRITE,
                                FILE_ATTRIBUTE_NORMAL, FALSE, nullptr, stream.put());
+        // Every answer names its length, so a stream that cannot tell it is no answer.
+        if (stream && !stream_size(stream.get(), size)) {
+            stream.reset();
+        }
     }
     if (!stream) {
         log_line("res: stream null for rel=" + decision.relativePath);
         return;
     }
     // Media elements seek by asking for a range; a file answered whole cannot be seeked at all.
-    uint64_t size = page.size();
-    ByteRange range;
-    if (!asked.range.empty() && (pageRead || stream_size(stream.get(), size))) {
-        range = pick_byte_range(asked.range, asked.ifRange, size);
-    }
-    int status = 200;
-    const wchar_t* reason = L"OK";
-    if (range.answer != RangeAnswer::whole) {
-        headers += L"\r\nContent-Range: " + utf8_to_wide(content_range_value(range, size));
-    }
-    if (range.answer == RangeAnswer::part) {
-        const uint64_t length = range.last - range.first + 1;
-        headers += L"\r\nContent-Length: " + utf8_to_wide(decimal_u64(length));
-        status = 206;
-        reason = L"Partial Content";
-        stream = pageRead ? memory_stream(std::string_view(page).substr(
-                                static_cast<size_t>(range.first), static_cast<size_t>(length)))
-                          : file_part_stream(std::move(stream), range.first, length);
-    } else if (range.answer == RangeAnswer::unsatisfiable) {
-        status = 416;
-        reason = L"Range Not Satisfiable";
+    const FileAnswer plan =
+        file_answer(content_type_for(decision.relativePath), size, asked.file());
+    if (!plan.withBody || plan.status == 416) {
         stream = memory_stream({});
+    } else if (plan.status == 206) {
+        stream = decision.indexPage
+                     ? memory_stream(std::string_view(page).substr(
+                           static_cast<size_t>(plan.first), static_cast<size_t>(plan.length)))
+                     : file_part_stream(std::move(stream), plan.first, plan.length);
     }
     if (!stream) {
         log_line("res: stream null for rel=" + decision.relativePath);
         return;
     }
-    if (decision.indexPage && status == 200) {
+    if (decision.indexPage && plan.status == 200) {
         log_line("res: 200 index.html");
     }
-    const Answer result = answer(environment, args, stream.get(), status, reason, headers.c_str());
+    const Answer result = answer(environment, args, stream.get(), plan.status,
+                                 utf8_to_wide(plan.reason).c_str(),
+                                 utf8_to_wide(plan.headers).c_str());
     if (!result.answered) {
         log_line("res: CreateWebResourceResponse failed rel=" + decision.relativePath +
                  " hr=" + decimal(static_cast<int32_t>(result.hr)));
@@ -196,7 +191,7 @@ void handle_request(ICoreWebView2WebResourceRequestedEventArgs* args,
         return;
     }
     std::string uri;
-    RangeAsked asked;
+    RequestAsked asked;
     {
         ComPtr<ICoreWebView2WebResourceRequest> request;
         if (FAILED(args->get_Request(request.put())) || !request) {
@@ -209,7 +204,7 @@ void handle_request(ICoreWebView2WebResourceRequestedEventArgs* args,
         }
         const CoTaskString owned(rawUri);
         uri = wide_to_utf8(rawUri);
-        asked = range_asked(request.get());
+        asked = request_asked(request.get());
     }
     HttpUrl url;
     if (!parse_http_url(uri, url)) {
@@ -225,7 +220,7 @@ void handle_request(ICoreWebView2WebResourceRequestedEventArgs* args,
     case RequestRoute::Network:
         return;
     case RequestRoute::ClientConfig:
-        answer_client_config(environment, args);
+        answer_client_config(environment, args, asked.head());
         return;
     case RequestRoute::UnsafePath:
         log_line("res: unsafe path=" + decision.path);

@@ -1,5 +1,8 @@
 // decide_request on any host and path: it never crashes, and whatever it hands to the file
-// lookup is a relative path without ".", "..", drive or stream parts.
+// lookup is a relative path without ".", "..", drive or stream parts. Percent escapes only ever
+// name bytes of a segment: an escaped "/", "\" or NUL is refused, a path without escapes is
+// judged as before, and a file's name escaped byte for byte is the same file.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,7 +11,9 @@
 
 #include "app/text_util.h"
 #include "contentserver/content_type.h"
+#include "contentserver/percent_decode.h"
 #include "contentserver/request_route.h"
+#include "transport/relative_path.h"
 
 namespace {
 
@@ -35,6 +40,28 @@ bool safe_relative(std::string_view relative) {
         begin = slash + 1;
     }
     return true;
+}
+
+// Every byte as "%XX", the "/" between segments kept.
+std::string escape_segments(std::string_view relative) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string escaped = "/";
+    for (const char c : relative) {
+        if (c == '/') {
+            escaped += '/';
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        escaped += '%';
+        escaped += hex[byte >> 4];
+        escaped += hex[byte & 15];
+    }
+    return escaped;
+}
+
+bool has_escape_of(std::string_view path, std::string_view lowerHexPair) {
+    const std::string lowered = ascii_lower(path);
+    return lowered.find("%" + std::string(lowerHexPair)) != std::string::npos;
 }
 
 }  // namespace
@@ -71,8 +98,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (d.route == RequestRoute::EmptyIcon) {
         check(d.relativePath == "favicon.ico" && d.fileSuffix.empty());
     }
+    const bool fileRoute = d.route != RequestRoute::Network && d.route != RequestRoute::ClientConfig;
+    if (fileRoute && (has_escape_of(cut, "2f") || has_escape_of(cut, "5c") ||
+                      has_escape_of(cut, "00"))) {
+        check(d.route == RequestRoute::UnsafePath);
+    }
+    if (fileRoute && cut.find('%') == std::string_view::npos) {
+        std::string unescaped = d.path;
+        const bool safe = sanitize_relative_path(unescaped) && well_formed_utf8(unescaped);
+        check(safe == (d.route != RequestRoute::UnsafePath));
+        check(!safe || unescaped == d.relativePath);
+    }
+    if (d.route == RequestRoute::LocalFile || d.route == RequestRoute::EmptyIcon) {
+        // The slashes that "./" left at the front go the second time, as any leading slash does
+        // (and a path of slashes alone is no name to escape).
+        const auto unrooted = [](std::string_view relative) {
+            return relative.substr(std::min(relative.find_first_not_of('/'), relative.size()));
+        };
+        if (!unrooted(d.relativePath).empty()) {
+            const RequestDecision again =
+                decide_request(host, escape_segments(d.relativePath), expected);
+            check(again.route == d.route &&
+                  unrooted(again.relativePath) == unrooted(d.relativePath));
+        }
+    }
     if (d.route == RequestRoute::LocalFile) {
-        check(safe_relative(d.relativePath));
+        check(safe_relative(d.relativePath) && well_formed_utf8(d.relativePath));
         check(d.relativePath != "favicon.ico");
         check(d.fileSuffix.size() == d.relativePath.size() + 1 && d.fileSuffix[0] == '\\');
         for (size_t i = 0; i < d.relativePath.size(); ++i) {

@@ -290,7 +290,8 @@ void BrowserLink::handle_request(const ProtocolFrame& frame, const SessionPtr& o
         return;
     }
     auto* request = new StandInRequest("Request#b" + std::to_string(n), uri,
-                                       widen(field_text(frame.header, "headers")));
+                                       widen(field_text(frame.header, "headers")),
+                                       widen(field_text(frame.header, "method")));
     auto* args = new StandInResourceArgs("ResourceArgs#b" + std::to_string(n), request);
     request->Release();
     const auto handlers = owner->resourceHandlers;

@@ -24,6 +24,15 @@ HRESULT StandInRequest::get_Uri(LPWSTR* uri) {
     return *uri != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
+HRESULT StandInRequest::get_Method(LPWSTR* method) {
+    transcript_line(object_name() + ".get_Method");
+    if (method == nullptr) {
+        return E_POINTER;
+    }
+    *method = co_task_copy(method_);
+    return *method != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
 HRESULT StandInRequest::get_Headers(ICoreWebView2HttpRequestHeaders** headers) {
     transcript_line(object_name() + ".get_Headers");
     if (headers == nullptr) {

@@ -31,11 +31,13 @@ private:
 
 class StandInRequest final : public StandInObject<ICoreWebView2WebResourceRequest> {
 public:
-    StandInRequest(std::string name, std::wstring uri, std::wstring headers = std::wstring())
-        : StandInObject(std::move(name)), uri_(std::move(uri)), headers_(std::move(headers)) {}
+    StandInRequest(std::string name, std::wstring uri, std::wstring headers = std::wstring(),
+                   std::wstring method = L"GET")
+        : StandInObject(std::move(name)), uri_(std::move(uri)), headers_(std::move(headers)),
+          method_(std::move(method)) {}
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
     STANDIN_PLACEHOLDER(put_Uri)
-    STANDIN_PLACEHOLDER(get_Method)
+    HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override;
     STANDIN_PLACEHOLDER(put_Method)
     STANDIN_PLACEHOLDER(get_Content)
     STANDIN_PLACEHOLDER(put_Content)
@@ -47,6 +49,7 @@ protected:
 private:
     std::wstring uri_;
     std::wstring headers_;
+    std::wstring method_;
 };
 
 class StandInResponse final : public StandInObject<ICoreWebView2WebResourceResponse> {

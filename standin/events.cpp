@@ -76,7 +76,8 @@ void play_step(SessionPtr session, size_t index) {
     UINT delay = 0;
     switch (step.kind) {
     case StepKind::Request:
-        raise_resource_request(session, widen(step.text), widen(step.headers));
+        raise_resource_request(session, widen(step.text), widen(step.headers),
+                               widen(step.method));
         break;
     case StepKind::MessageString:
     case StepKind::MessageJson:
@@ -149,7 +150,7 @@ bool filter_matches(const std::wstring& pattern, const std::wstring& uri) {
 }
 
 void raise_resource_request(const SessionPtr& session, const std::wstring& uri,
-                            const std::wstring& headers) {
+                            const std::wstring& headers, const std::wstring& method) {
     const int n = ++requestCounter;
     bool filtered = false;
     for (const std::wstring& pattern : session->filters) {
@@ -162,7 +163,7 @@ void raise_resource_request(const SessionPtr& session, const std::wstring& uri,
         write_answer(n, uri, filtered, nullptr);
         return;
     }
-    auto* request = new StandInRequest("Request#" + std::to_string(n), uri, headers);
+    auto* request = new StandInRequest("Request#" + std::to_string(n), uri, headers, method);
     auto* args = new StandInResourceArgs("ResourceArgs#" + std::to_string(n), request);
     request->Release();
     const auto handlers = session->resourceHandlers;

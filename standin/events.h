@@ -10,7 +10,8 @@
 
 // Raises WebResourceRequested for uri when a registered filter matches it, and records the answer.
 void raise_resource_request(const SessionPtr& session, const std::wstring& uri,
-                            const std::wstring& headers = std::wstring());
+                            const std::wstring& headers = std::wstring(),
+                            const std::wstring& method = L"GET");
 
 // Raises WebMessageReceived with a message posted as a string or as JSON; with faultOnRead, the
 // handler's reading of the message faults with faultKind (inside the launcher's callback).

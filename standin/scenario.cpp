@@ -177,12 +177,18 @@ Scenario parse_scenario(const std::string& text) {
         };
         ScenarioStep step;
         int32_t number = 0;
-        if (command == "request" && !argument.empty()) {
+        if ((command == "request" && !argument.empty()) ||
+            (command == "request-as" && args.size() >= 2)) {
             step.kind = StepKind::Request;
-            const size_t uriEnd = argument.find_first_of(" \t");
-            step.text = argument.substr(0, uriEnd);
+            std::string rest = argument;
+            if (command == "request-as") {
+                step.method = args[0];
+                rest = trim(argument.substr(args[0].size()));
+            }
+            const size_t uriEnd = rest.find_first_of(" \t");
+            step.text = rest.substr(0, uriEnd);
             if (uriEnd != std::string::npos) {
-                step.headers = unescape_scenario_text(trim(argument.substr(uriEnd + 1)));
+                step.headers = unescape_scenario_text(trim(rest.substr(uriEnd + 1)));
             }
             scenario.steps.push_back(step);
         } else if (command == "message-string" || command == "message-json") {

@@ -37,6 +37,7 @@ struct ScenarioStep {
     StepKind kind = StepKind::Delay;
     std::string text;
     std::string headers;  // Request: the request's header block, "Name: value" lines
+    std::string method = "GET";  // Request: the request's method
     int32_t value = 0;
     int32_t value2 = 0;
 };

@@ -361,7 +361,7 @@ struct ICoreWebView2WebResourceRequestedEventArgs : IUnknown {
 struct ICoreWebView2WebResourceRequest : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR *uri) = 0; // slot 3
     virtual HRESULT STDMETHODCALLTYPE put_Uri() = 0; // slot 4
-    virtual HRESULT STDMETHODCALLTYPE get_Method() = 0; // slot 5
+    virtual HRESULT STDMETHODCALLTYPE get_Method(LPWSTR *method) = 0; // slot 5
     virtual HRESULT STDMETHODCALLTYPE put_Method() = 0; // slot 6
     virtual HRESULT STDMETHODCALLTYPE get_Content() = 0; // slot 7
     virtual HRESULT STDMETHODCALLTYPE put_Content() = 0; // slot 8

@@ -80,7 +80,14 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_Uri() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_Method() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* value) override {
+        if (method == nullptr) {
+            *value = nullptr;
+            return E_NOTIMPL;
+        }
+        *value = co_task_copy(method);
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE put_Method() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_Content() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE put_Content() override { return E_NOTIMPL; }
@@ -96,6 +103,8 @@ public:
 
     bool withHeaders = true;
     FakeHeaders headers;
+    // The request's method; null stands for a runtime that cannot say.
+    const wchar_t* method = L"GET";
 
 private:
     const wchar_t* uri_;

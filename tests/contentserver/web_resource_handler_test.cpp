@@ -22,6 +22,10 @@ namespace {
 constexpr wchar_t fileTail[] =
     L"\r\nCache-Control: no-store\r\nAccess-Control-Allow-Origin: *\r\nAccept-Ranges: bytes";
 
+std::wstring length_line(size_t length) {
+    return L"\r\nContent-Length: " + std::to_wstring(length);
+}
+
 // The outcome of one request: the response as the environment saw it (when one was set) and the
 // log lines written meanwhile, without their time stamps.
 struct Outcome {
@@ -90,11 +94,12 @@ protected:
     // Sends one request through the handler and checks that every reference it took was given
     // back: only the arguments hold the response afterwards.
     Outcome request(const wchar_t* uri, const wchar_t* range = nullptr,
-                    const wchar_t* ifRange = nullptr) {
+                    const wchar_t* ifRange = nullptr, const wchar_t* method = L"GET") {
         Outcome outcome;
         FakeRequest req(uri);
         req.headers.range = range;
         req.headers.ifRange = ifRange;
+        req.method = method;
         FakeArgs args(&req);
         EXPECT_EQ(handler->Invoke(nullptr, &args), S_OK);
         EXPECT_EQ(req.refs, 1) << wide_to_utf8(uri);
@@ -121,7 +126,8 @@ protected:
         ASSERT_TRUE(o.answered) << wide_to_utf8(uri);
         EXPECT_EQ(o.status, 200);
         EXPECT_EQ(o.reason, L"OK");
-        EXPECT_EQ(o.headers, L"Content-Type: " + std::wstring(type) + fileTail)
+        EXPECT_EQ(o.headers,
+                  L"Content-Type: " + std::wstring(type) + fileTail + length_line(body.size()))
             << wide_to_utf8(uri);
         EXPECT_EQ(o.body, body) << wide_to_utf8(uri) << " " << wide_to_utf8(relative);
     }
@@ -194,7 +200,7 @@ TEST_F(HandlerTest, RangesAreAnsweredWithTheirPart) {
     }
     write_file(dist(L"music.ogg"), big);
     const std::string size = std::to_string(big.size());
-    const std::wstring type = L"Content-Type: application/octet-stream";
+    const std::wstring type = L"Content-Type: audio/ogg";
     struct Case {
         const wchar_t* range;
         const wchar_t* ifRange;
@@ -208,6 +214,11 @@ TEST_F(HandlerTest, RangesAreAnsweredWithTheirPart) {
         {L"bytes=3145000-99999999", nullptr, 206, 3145000, big.size() - 3145000},
         {L"bytes=100-200,300-400", nullptr, 200, 0, big.size()},
         {L"bytes=0-99", L"\"v1\"", 200, 0, big.size()},
+        // The runtime may report a header the request lacks as an empty value.
+        {L"bytes=0-99", L"", 206, 0, 100},
+        {L"bytes=-4096", L" ", 206, big.size() - 4096, 4096},
+        {L"", L"", 200, 0, big.size()},
+        {L"", L"\"v1\"", 200, 0, big.size()},
         {L"lines=0-9", nullptr, 200, 0, big.size()},
         {L"bytes=3145745-", nullptr, 416, 0, 0},
         {L"bytes=-0", nullptr, 416, 0, 0},
@@ -227,12 +238,12 @@ TEST_F(HandlerTest, RangesAreAnsweredWithTheirPart) {
             EXPECT_TRUE(o.body == big.substr(c.first, c.length)) << wide_to_utf8(c.range);
         } else if (c.status == 416) {
             EXPECT_EQ(o.reason, L"Range Not Satisfiable");
-            EXPECT_EQ(o.headers,
-                      type + fileTail + L"\r\nContent-Range: bytes */" + utf8_to_wide(size));
+            EXPECT_EQ(o.headers, type + fileTail + L"\r\nContent-Range: bytes */" +
+                                     utf8_to_wide(size) + length_line(0));
             EXPECT_EQ(o.body, "");
         } else {
             EXPECT_EQ(o.reason, L"OK");
-            EXPECT_EQ(o.headers, type + fileTail);
+            EXPECT_EQ(o.headers, type + fileTail + length_line(big.size()));
             EXPECT_TRUE(o.body == big) << wide_to_utf8(c.range);
         }
     }
@@ -315,8 +326,9 @@ TEST_F(HandlerTest, StartPageIsRewrittenOnEveryRequestWithTheCurrentLowSpecFlag)
             const Outcome o = request(uri);
             ASSERT_TRUE(o.answered) << wide_to_utf8(uri);
             EXPECT_EQ(o.status, 200);
-            EXPECT_EQ(o.headers, std::wstring(L"Content-Type: text/html; charset=utf-8") + fileTail);
             EXPECT_EQ(o.body, rewrite_index_page(page, lowSpec));
+            EXPECT_EQ(o.headers, std::wstring(L"Content-Type: text/html; charset=utf-8") +
+                                     fileTail + length_line(o.body.size()));
             EXPECT_EQ(o.body.find("<head>" + index_page_injection(lowSpec)),
                       page.find("<head>"));
             EXPECT_EQ(o.body.find("__TAVRINE_APK__=true"), std::string::npos);
@@ -384,14 +396,88 @@ TEST_F(HandlerTest, MissingFilesAndFoldersAreNotFound) {
     expect_not_found(L"https://play.varnholt.example/nothing.js", "nothing.js");
     expect_not_found(L"https://play.varnholt.example/relay", "relay");
     expect_not_found(L"https://play.varnholt.example/Assets/x.png", "Assets/x.png");
-    expect_not_found(L"https://play.varnholt.example/a%20b.png", "a%20b.png");
+    expect_not_found(L"https://play.varnholt.example/a%20b.png", "a b.png");
     expect_not_found(L"https://play.varnholt.example/client/config/", "client/config/");
 }
 
-TEST_F(HandlerTest, PercentSignsNameTheFileLiterally) {
+TEST_F(HandlerTest, EscapedNamesAreTheDecodedFiles) {
     write_file(dist(L"a%20b.png"), "literal");
     write_file(dist(L"a b.png"), "decoded");
-    expect_file(L"https://play.varnholt.example/a%20b.png", L"a%20b.png", L"image/png", "literal");
+    write_file(dist(L"with space.txt"), "spaced");
+    write_file(dist(L"\u00FCmlaut.txt"), "umlaut");
+    create_directories(dist(L"\u00E9t\u00E9"));
+    write_file(dist(L"\u00E9t\u00E9\\100%.xml"), "<a/>");
+    const wchar_t* text = L"text/plain; charset=utf-8";
+    expect_file(L"https://play.varnholt.example/a%20b.png", L"a b.png", L"image/png", "decoded");
+    expect_file(L"https://play.varnholt.example/a%2520b.png", L"a%20b.png", L"image/png",
+                "literal");
+    expect_file(L"https://play.varnholt.example/with%20space.txt", L"with space.txt", text,
+                "spaced");
+    expect_file(L"https://play.varnholt.example/%C3%BCmlaut.txt", L"\u00FCmlaut.txt", text,
+                "umlaut");
+    expect_file(L"https://play.varnholt.example/%c3%bcmlaut.txt?v=2", L"\u00FCmlaut.txt", text,
+                "umlaut");
+    // A runtime that hands over the letters themselves reaches the same file.
+    expect_file(L"https://play.varnholt.example/\u00FCmlaut.txt", L"\u00FCmlaut.txt", text,
+                "umlaut");
+    expect_file(L"https://play.varnholt.example/%C3%A9t%C3%A9/100%25.xml", L"\u00E9t\u00E9\\100%.xml",
+                L"application/xml", "<a/>");
+    // The 404 line names the decoded path, the one looked for.
+    expect_not_found(L"https://play.varnholt.example/%C3%BCmlaut.js", "\xC3\xBCmlaut.js");
+    EXPECT_EQ(take_log(), std::vector<std::string>{});
+}
+
+TEST_F(HandlerTest, HeadGetsTheHeadersWithoutTheBody) {
+    const std::string shell = installed(L"shell.js");
+    const std::wstring js = L"Content-Type: text/javascript; charset=utf-8";
+    struct HeadCase {
+        const wchar_t* uri;
+        const wchar_t* range;
+        int status;
+        std::wstring headers;
+        std::vector<std::string> log;
+    };
+    const std::string page = rewrite_index_page(installed(L"index.html"), false);
+    const HeadCase cases[] = {
+        {L"https://play.varnholt.example/shell.js", nullptr, 200,
+         js + fileTail + length_line(shell.size()), {}},
+        {L"https://play.varnholt.example/shell.js", L"bytes=2-4", 206,
+         js + fileTail + L"\r\nContent-Range: bytes 2-4/" + std::to_wstring(shell.size()) +
+             length_line(3),
+         {}},
+        {L"https://play.varnholt.example/shell.js", L"bytes=99999999-", 416,
+         js + fileTail + L"\r\nContent-Range: bytes */" + std::to_wstring(shell.size()) +
+             length_line(0),
+         {}},
+        {L"https://play.varnholt.example/", nullptr, 200,
+         L"Content-Type: text/html; charset=utf-8" + std::wstring(fileTail) +
+             length_line(page.size()),
+         {"res: 200 index.html"}},
+        {L"https://play.varnholt.example/client/config", nullptr, 200,
+         L"Content-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\n"
+         L"Access-Control-Allow-Origin: *",
+         {"res: 200 /client/config (synthetic)"}},
+        {L"https://play.varnholt.example/favicon.ico", nullptr, 200, L"Content-Type: image/x-icon",
+         {}},
+        {L"https://play.varnholt.example/nothing.js", nullptr, 404, L"Content-Type: text/plain",
+         {"res: 404 nothing.js"}},
+    };
+    for (const HeadCase& c : cases) {
+        const Outcome o = request(c.uri, c.range, nullptr, L"HEAD");
+        ASSERT_TRUE(o.answered) << wide_to_utf8(c.uri);
+        EXPECT_EQ(o.status, c.status) << wide_to_utf8(c.uri);
+        EXPECT_EQ(o.headers, c.headers) << wide_to_utf8(c.uri);
+        EXPECT_EQ(o.body, "") << wide_to_utf8(c.uri);
+        EXPECT_EQ(o.log, c.log) << wide_to_utf8(c.uri);
+    }
+    // Any other method, or none the runtime can name, is answered as a GET.
+    for (const wchar_t* method : {L"POST", L"head", static_cast<const wchar_t*>(nullptr)}) {
+        const Outcome o = request(L"https://play.varnholt.example/shell.js", nullptr, nullptr,
+                                  method);
+        EXPECT_EQ(o.status, 200);
+        EXPECT_EQ(o.headers, js + fileTail + length_line(shell.size()));
+        EXPECT_EQ(o.body, shell);
+    }
 }
 
 TEST_F(HandlerTest, LiveEndpointsGoToTheNetworkUnlogged) {
@@ -419,17 +505,16 @@ TEST_F(HandlerTest, NearMissesOfTheLiveEndpointsAreLocalFiles) {
 
 TEST_F(HandlerTest, UnsafePathsAreLoggedAndLeftAlone) {
     write_file(tmp / L"x", "outside the client folder");
+    // An escaped slash or backslash never reaches a file in a folder.
+    create_directories(dist(L"a"));
+    write_file(dist(L"a\\b"), "inside a folder");
     const char* paths[] = {"/../x", "/a/./b.js", "/c:/x", "/CON", "/img/aux.png", "/index.html.",
-                           "/nul.txt", "/index.html%00", "/x.js:stream"};
+                           "/nul.txt", "/index.html%00", "/x.js:stream", "/%2e%2e/x",
+                           "/img%2F..%2F..%2Fx", "/a%5Cb", "/a%2fb", "/a%zz", "/a%",
+                           "/%C0%AF..%C0%AFx", "/c%3A/x", "/index.html%2E"};
     for (const char* path : paths) {
         const std::wstring uri = L"https://play.varnholt.example" + utf8_to_wide(path);
         const Outcome o = request(uri.c_str());
-        if (std::string(path) == "/index.html%00") {
-            // Literal percent signs are a name like any other: not found, not unsafe.
-            EXPECT_TRUE(o.answered);
-            EXPECT_EQ(o.log, std::vector<std::string>{"res: 404 index.html%00"});
-            continue;
-        }
         EXPECT_FALSE(o.answered) << path;
         EXPECT_EQ(o.log, std::vector<std::string>{std::string("res: unsafe path=") + path});
     }

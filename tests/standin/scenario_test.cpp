@@ -17,6 +17,7 @@ TEST(StandInScenario, EveryCommand) {
         "\n"
         "request http://localhost:8080/index.html?x=1\r\n"
         "request https://game.test/a.ogg  Range: bytes=5-9\\r\\nIf-Range: \\x22x\\x22 \n"
+        "request-as HEAD  https://game.test/a.ogg Range: bytes=0-0\n"
         "message-string  two spaces\\nand a break \n"
         "message-json {\"a\": [1, 2]}\n"
         "keys ctrl+shift\n"
@@ -42,6 +43,7 @@ TEST(StandInScenario, EveryCommand) {
         "navigation-request off");
     const std::vector<std::string> expected = {
         "request|http://localhost:8080/index.html?x=1|0|0",
+        "request|https://game.test/a.ogg|0|0",
         "request|https://game.test/a.ogg|0|0",
         "message-string| two spaces\nand a break |0|0",
         "message-json|{\"a\": [1, 2]}|0|0",
@@ -70,6 +72,9 @@ TEST(StandInScenario, EveryCommand) {
     }
     EXPECT_EQ(s.steps[0].headers, "");
     EXPECT_EQ(s.steps[1].headers, "Range: bytes=5-9\r\nIf-Range: \"x\"");
+    EXPECT_EQ(s.steps[1].method, "GET");
+    EXPECT_EQ(s.steps[2].method, "HEAD");
+    EXPECT_EQ(s.steps[2].headers, "Range: bytes=0-0");
     ASSERT_EQ(s.clearResults.size(), 2u);
     EXPECT_EQ(static_cast<uint32_t>(s.clearResults[0].code), 0x80004004u);
     EXPECT_EQ(s.clearResults[0].delayMs, 500u);
@@ -82,12 +87,14 @@ TEST(StandInScenario, EveryCommand) {
 TEST(StandInScenario, LinesNotUnderstoodAreReportedWithTheirNumber) {
     const Scenario s = parse_scenario("request\nkeys meta\nkey press F11\nkey down NOPE\ndelay -1\nquit x\n"
                                       "clear-result\nfly away\nnavigation-request maybe\nfault\nfault everywhere\n"
-                                      "fault thread melt\nfault callback divide twice\nfault pair divide\n");
+                                      "fault thread melt\nfault callback divide twice\nfault pair divide\n"
+                                      "request-as HEAD\n");
     EXPECT_TRUE(s.steps.empty());
-    ASSERT_EQ(s.errors.size(), 14u);
+    ASSERT_EQ(s.errors.size(), 15u);
     EXPECT_EQ(s.errors[0], "line 1: not understood: request");
     EXPECT_EQ(s.errors[1].rfind("line 2: ", 0), 0u);
     EXPECT_EQ(s.errors[8].rfind("line 9: ", 0), 0u);
+    EXPECT_EQ(s.errors[14], "line 15: not understood: request-as HEAD");
 }
 
 TEST(StandInScenario, TextEscapes) {
