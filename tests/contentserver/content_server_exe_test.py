@@ -8,7 +8,8 @@ Two starts share one data folder. The first installs the demo client from the ex
 low-spec mode ("--low-spec") and asks for the start page in its three spellings; the low-spec
 menu command then reloads the page without the low-spec script. Before the second start the test
 adds a few files to the installed client and gives it a server.json whose realm holds a quotation
-mark; that start plays every other request, and the menu command turns low-spec mode back on.
+mark; that start plays every other request (ranges and HEAD requests among them), and the menu
+command turns low-spec mode back on.
 
 Usage: content_server_exe_test.py <VarnholtDesktop.exe> <post_message.exe> <stand-in folder>"""
 import hashlib
@@ -44,6 +45,17 @@ ADDED = {
     "favicon.ico": b"an icon the launcher never serves",
     "a%20b.png": b"the file with the literal name",
     "a b.png": b"the file with the decoded name",
+    "with space.txt": b"a name with a space",
+    "\u00fcmlaut.txt": "a name beyond ASCII: \u00fc".encode("utf-8"),
+    "a/b.png": b"a file an escaped slash must not reach",
+    "data/levels.xml": b'<?xml version="1.0"?><levels><level n="1"/></levels>',
+    "img/anim.gif": b"GIF89a\x01\x00\x01\x00\x00\x00\x00;",
+    "img/hero.webp": b"RIFF\x00\x00\x00\x00WEBP",
+    "fonts/title.otf": b"OTTO",
+    "audio/theme.mp3": b"ID3 not really music",
+    "manifest.webmanifest": b'{"name":"Varnholt 6173"}',
+    "models/ship.glb": b"glTF\x02\x00\x00\x00",
+    "varnholt-client.js.map": b'{"version":3,"sources":[]}',
     "Assets/x.png": b"\x89PNG\r\n\x1a\n not the live asset",
     "register": b"a local file named like the registration endpoint",
     "big.wasm": bytes((i * 2654435761 >> 11) & 0xFF for i in range(2 * 1024 * 1024 + 7)),
@@ -72,12 +84,13 @@ def tree_digest(folder):
 class LauncherRun:
     """One start of a private copy of the launcher with the stand-in runtime and a scenario."""
 
-    def __init__(self, name, requests):
+    def __init__(self, name, lines):
+        """lines: the scenario's lines ("request <uri> [<headers>]" and the like)."""
         self.folder, self.exe = wh.private_launcher(name, EXE, STANDIN)
         self.transcript = self.folder / "transcript.txt"
         self.out = self.folder / "answers"
         scenario = self.folder / "scenario.txt"
-        scenario.write_text("".join("request %s\n" % uri for uri in requests), "utf-8")
+        scenario.write_text("".join(line + "\n" for line in lines), "utf-8")
         self.env = {"VARNHOLT_STANDIN_TRANSCRIPT": wh.windows_path(self.transcript),
                     "VARNHOLT_STANDIN_SCENARIO": wh.windows_path(scenario),
                     "VARNHOLT_STANDIN_OUT": wh.windows_path(self.out)}
@@ -183,7 +196,25 @@ SECOND_REQUESTS = [
     ("/img/", "404 img/"),
     ("/nothing.js", "404 nothing.js"),
     ("/INDEX.HTML", "file", "index.html", HTML),
-    ("/a%20b.png", "file", "a%20b.png", b"image/png"),
+    ("/a%20b.png", "file", "a b.png", b"image/png"),
+    ("/a%2520b.png", "file", "a%20b.png", b"image/png"),
+    ("/with%20space.txt", "file", "with space.txt", b"text/plain; charset=utf-8"),
+    ("/%C3%BCmlaut.txt", "file", "\u00fcmlaut.txt", b"text/plain; charset=utf-8"),
+    ("/\u00fcmlaut.txt?v=1", "file", "\u00fcmlaut.txt", b"text/plain; charset=utf-8"),
+    ("/a%2Fb.png", "unsafe /a%2Fb.png"),
+    ("/a%5Cb.png", "unsafe /a%5Cb.png"),
+    ("/a%zz.png", "unsafe /a%zz.png"),
+    ("/%2e%2e/x", "unsafe /%2e%2e/x"),
+    ("/%C3%BCmlaut.js", "404 \u00fcmlaut.js"),
+    ("/data/levels.xml", "file", "data/levels.xml", b"application/xml"),
+    ("/img/anim.gif", "file", "img/anim.gif", b"image/gif"),
+    ("/img/hero.webp", "file", "img/hero.webp", b"image/webp"),
+    ("/fonts/title.otf", "file", "fonts/title.otf", b"font/otf"),
+    ("/audio/theme.mp3", "file", "audio/theme.mp3", b"audio/mpeg"),
+    ("/manifest.webmanifest", "file", "manifest.webmanifest", b"application/manifest+json"),
+    ("/models/ship.glb", "file", "models/ship.glb", b"model/gltf-binary"),
+    ("/varnholt-client.js.map", "file", "varnholt-client.js.map",
+     b"application/json; charset=utf-8"),
     ("/shell.js", "file", "shell.js", b"text/javascript; charset=utf-8"),
     ("/varnholt-client-3f9a2c1b.js?v=3", "file", "varnholt-client-3f9a2c1b.js",
      b"text/javascript; charset=utf-8"),
@@ -218,6 +249,18 @@ RANGE_REQUESTS = [
     ("/big.wasm", "Range: bytes=%d-" % BIG, "416", "big.wasm"),
     ("/big.wasm", "Range: bytes=0-9,20-29", "whole", "big.wasm"),
     ("/big.wasm", "Range: bytes=0-9\\r\\nIf-Range: \\x22v1\\x22", "whole", "big.wasm"),
+    # An If-Range without a value is no If-Range.
+    ("/big.wasm", "Range: bytes=0-9\\r\\nIf-Range:", "part", "big.wasm", 0, 9),
+    ("/big.wasm", "Range:\\r\\nIf-Range:", "whole", "big.wasm"),
+]
+# HEAD requests (the scenario's header block after the path): the headers a GET gets, no body.
+HEAD_REQUESTS = [
+    ("/big.wasm", "", "whole", "big.wasm"),
+    ("/with%20space.txt", "", "whole", "with space.txt"),
+    ("/big.wasm", "Range: bytes=1048576-1048675", "part", "big.wasm", 1048576, 1048675),
+    ("/big.wasm", "Range: bytes=%d-" % BIG, "416", "big.wasm"),
+    ("/client/config", "", "config"),
+    ("/nothing.js", "", "404 nothing.js"),
 ]
 
 
@@ -229,7 +272,7 @@ class ContentServerInTheLauncher(unittest.TestCase):
 
         # First start: install, low-spec mode from the command line, the start page three ways,
         # then the menu command.
-        first = LauncherRun("content-first", FIRST_REQUESTS)
+        first = LauncherRun("content-first", ["request " + uri for uri in FIRST_REQUESTS])
         first.start(["--low-spec"])
         first.wait_for_line("scenario done")
         first.low_spec_command()
@@ -251,10 +294,13 @@ class ContentServerInTheLauncher(unittest.TestCase):
         cls.tree_before = tree_digest(wh.data_root() / "dist")
         cls.installed = {relative: (cls.dist / relative).read_bytes()
                          for relative in {r[2] for r in SECOND_REQUESTS + HOST_REQUESTS
-                                          if r[1] == "file"} | {r[3] for r in RANGE_REQUESTS}}
-        uris = ([ORIGIN + r[0] for r in SECOND_REQUESTS] + [r[0] for r in HOST_REQUESTS] +
-                ["%s%s %s" % (ORIGIN, r[0], r[1]) for r in RANGE_REQUESTS])
-        second = LauncherRun("content-second", uris)
+                                          if r[1] == "file"} |
+                         {r[3] for r in RANGE_REQUESTS + HEAD_REQUESTS if len(r) > 3}}
+        lines = (["request " + ORIGIN + r[0] for r in SECOND_REQUESTS] +
+                 ["request " + r[0] for r in HOST_REQUESTS] +
+                 ["request %s%s %s" % (ORIGIN, r[0], r[1]) for r in RANGE_REQUESTS] +
+                 ["request-as HEAD %s%s %s" % (ORIGIN, r[0], r[1]) for r in HEAD_REQUESTS])
+        second = LauncherRun("content-second", lines)
         second.start()
         second.wait_for_line("scenario done")
         second.low_spec_command()
@@ -267,8 +313,10 @@ class ContentServerInTheLauncher(unittest.TestCase):
     def assert_start_page(self, answer, low_spec):
         self.assertTrue(answer["filtered"] and answer["answered"], answer["uri"])
         self.assertEqual((answer["status"], answer["reason"]), (200, "OK"), answer["uri"])
-        self.assertEqual(answer["headers"], b"Content-Type: " + HTML + FILE_TAIL)
-        self.assertEqual(answer["body"], expected_start_page(self.page, low_spec), answer["uri"])
+        page = expected_start_page(self.page, low_spec)
+        self.assertEqual(answer["headers"], b"Content-Type: " + HTML + FILE_TAIL +
+                         b"\r\nContent-Length: %d" % len(page))
+        self.assertEqual(answer["body"], page, answer["uri"])
 
     def check(self, answer, expectation):
         uri, kind = answer["uri"], expectation[1]
@@ -300,18 +348,23 @@ class ContentServerInTheLauncher(unittest.TestCase):
             self.assertEqual(answer["body"], b"")
         elif kind == "file":
             relative, content_type = expectation[2], expectation[3]
+            body = self.installed[relative]
             self.assertEqual((answer["status"], answer["reason"]), (200, "OK"), uri)
-            self.assertEqual(answer["headers"], b"Content-Type: " + content_type + FILE_TAIL, uri)
-            self.assertEqual(answer["body"], self.installed[relative], uri)
+            self.assertEqual(answer["headers"], b"Content-Type: " + content_type + FILE_TAIL +
+                             b"\r\nContent-Length: %d" % len(body), uri)
+            self.assertEqual(answer["body"], body, uri)
         else:
             self.fail("unknown expectation " + kind)
 
-    def check_range(self, answer, expectation):
+    def check_range(self, answer, expectation, head=False):
+        """A ranged or HEAD request's answer; a HEAD's body is empty, its headers a GET's."""
         path, header, kind, relative = expectation[:4]
         whole = self.installed[relative]
         self.assertTrue(answer["filtered"] and answer["answered"], header)
-        content_type = b"Content-Type: " + (b"application/wasm" if relative.endswith(".wasm")
-                                            else b"text/javascript; charset=utf-8")
+        body = (lambda sent: b"") if head else (lambda sent: sent)
+        content_type = b"Content-Type: " + {".wasm": b"application/wasm",
+                                            ".txt": b"text/plain; charset=utf-8"}.get(
+            Path(relative).suffix, b"text/javascript; charset=utf-8")
         if kind == "part":
             first, last = expectation[4:]
             self.assertEqual((answer["status"], answer["reason"]), (206, "Partial Content"),
@@ -319,16 +372,28 @@ class ContentServerInTheLauncher(unittest.TestCase):
             self.assertEqual(answer["headers"], content_type + FILE_TAIL + (
                 "\r\nContent-Range: bytes %d-%d/%d\r\nContent-Length: %d"
                 % (first, last, len(whole), last - first + 1)).encode(), header)
-            self.assertEqual(answer["body"], whole[first:last + 1], header)
+            self.assertEqual(answer["body"], body(whole[first:last + 1]), header)
         elif kind == "416":
             self.assertEqual((answer["status"], answer["reason"]), (416, "Range Not Satisfiable"))
             self.assertEqual(answer["headers"], content_type + FILE_TAIL +
-                             b"\r\nContent-Range: bytes */%d" % len(whole))
+                             b"\r\nContent-Range: bytes */%d\r\nContent-Length: 0" % len(whole))
             self.assertEqual(answer["body"], b"")
         else:
             self.assertEqual((answer["status"], answer["reason"]), (200, "OK"), header)
-            self.assertEqual(answer["headers"], content_type + FILE_TAIL, header)
-            self.assertEqual(answer["body"], whole, header)
+            self.assertEqual(answer["headers"], content_type + FILE_TAIL +
+                             b"\r\nContent-Length: %d" % len(whole), header)
+            self.assertEqual(answer["body"], body(whole), header)
+
+    def check_head(self, answer, expectation):
+        kind = expectation[2]
+        if kind == "config":
+            self.assertEqual((answer["status"], answer["headers"], answer["body"]),
+                             (200, CONFIG_HEADERS, b""))
+        elif kind.startswith("404 "):
+            self.assertEqual((answer["status"], answer["headers"], answer["body"]),
+                             (404, b"Content-Type: text/plain", b""))
+        else:
+            self.check_range(answer, expectation, head=True)
 
     def test_both_starts_end_with_exit_code_0(self):
         self.assertEqual(self.first_exit, 0)
@@ -351,15 +416,19 @@ class ContentServerInTheLauncher(unittest.TestCase):
     def test_every_request_of_the_second_start(self):
         answers = self.second_answers
         expectations = ([(START_PAGE, "page")] + [(ORIGIN + r[0],) + r[1:] for r in SECOND_REQUESTS]
-                        + HOST_REQUESTS + [(START_PAGE, "low-spec page")])
-        ranged = len(RANGE_REQUESTS)
+                        + HOST_REQUESTS)
+        plain, ranged, heads = len(expectations), len(RANGE_REQUESTS), len(HEAD_REQUESTS)
         self.assertEqual([a["uri"] for a in answers],
-                         [e[0] for e in expectations[:-1]] +
-                         [ORIGIN + r[0] for r in RANGE_REQUESTS] + [START_PAGE])
-        for answer, expectation in zip(answers[:-1 - ranged], expectations[:-1]):
+                         [e[0] for e in expectations] +
+                         [ORIGIN + r[0] for r in RANGE_REQUESTS + HEAD_REQUESTS] + [START_PAGE])
+        for answer, expectation in zip(answers[:plain], expectations):
             self.check(answer, expectation)
-        for answer, expectation in zip(answers[-1 - ranged:-1], RANGE_REQUESTS):
+        for answer, expectation in zip(answers[plain:plain + ranged], RANGE_REQUESTS):
             self.check_range(answer, expectation)
+        for answer, expectation in zip(answers[plain + ranged:-1], HEAD_REQUESTS):
+            self.assertTrue(answer["filtered"] and answer["answered"], expectation)
+            self.check_head(answer, expectation)
+        self.assertEqual(len(answers), plain + ranged + heads + 1)
         # The menu command turned low-spec mode on, and the page it reloaded carries the script.
         self.assert_start_page(answers[-1], low_spec=True)
         self.assertIn("browser: low_spec=1", self.second_log)
@@ -377,6 +446,11 @@ class ContentServerInTheLauncher(unittest.TestCase):
                 expected.append("res: unsafe path=" + kind[len("unsafe "):])
             elif kind.startswith("404 "):
                 expected.append("res: 404 " + kind[len("404 "):])
+        for request in HEAD_REQUESTS:  # the ranged GETs log nothing
+            if request[2] == "config":
+                expected.append("res: 200 /client/config (synthetic)")
+            elif request[2].startswith("404 "):
+                expected.append("res: 404 " + request[2][len("404 "):])
         expected.append("res: 200 index.html")  # the reload after the menu command
         self.assertEqual(res_lines(self.second_log), expected)
 
@@ -384,6 +458,7 @@ class ContentServerInTheLauncher(unittest.TestCase):
         self.assertEqual(self.tree_after, self.tree_before)
         self.assertEqual((wh.data_root() / "x").read_bytes(), b"beside the client folder")
         self.assertFalse((wh.data_root() / "dist" / "CON").exists())
+        self.assertEqual((self.dist / "a" / "b.png").read_bytes(), ADDED["a/b.png"])
 
 
 if __name__ == "__main__":
