@@ -337,6 +337,74 @@ class BrowserMode(unittest.TestCase):
         wh.run(WINDOW_TOOL, ["close", MAIN_CLASS])
         self.assertEqual(run.wait(), 0)
 
+    def test_files_answer_as_from_a_web_server(self):
+        """What a page sees of the installed client's files: names with spaces and letters beyond
+        ASCII as the browser escapes them, the length of every download (so its progress can be
+        shown), HEAD without a body, and the XML content type (so the document parses)."""
+        sidecar, run = self.start_at_login("web-server")
+        dist = wh.data_root() / "dist"
+        small, large = os.urandom(300 * 1024), os.urandom(3 << 20)  # a large one leaves the DevTools message
+        files = {"with space.txt": b"a name with a space", "\u00fcmlaut.txt": "\u00fc".encode(),
+                 "data/levels.xml": b'<?xml version="1.0"?><levels><level n="1"/></levels>',
+                 "small.bin": small, "large.bin": large}
+        for relative, data in files.items():
+            (dist / relative).parent.mkdir(parents=True, exist_ok=True)
+            (dist / relative).write_bytes(data)
+        seen = sidecar.value("""(async () => {
+            const text = async (url) => { const r = await fetch(url);
+                return [r.status, r.headers.get('content-type'), r.headers.get('content-length'),
+                        await r.text()]; };
+            const progress = (url) => new Promise((done) => {
+                const q = new XMLHttpRequest(); let last = null;
+                q.open('GET', url); q.responseType = 'arraybuffer';
+                q.onprogress = (e) => { last = [e.lengthComputable, e.total]; };
+                q.onload = () => done([q.status, q.response.byteLength, last]);
+                q.send(); });
+            const head = async (url) => { const r = await fetch(url, {method: 'HEAD'});
+                return [r.status, r.headers.get('content-length'), (await r.arrayBuffer()).byteLength]; };
+            const xml = await new Promise((done) => {
+                const q = new XMLHttpRequest(); q.open('GET', '/data/levels.xml');
+                q.onload = () => done([q.getResponseHeader('content-type'),
+                    q.responseXML && q.responseXML.documentElement.firstChild.getAttribute('n')]);
+                q.send(); });
+            return {space: await text('/with space.txt'), umlaut: await text('/\u00fcmlaut.txt'),
+                    slash: await fetch('/data%2Flevels.xml').then((r) => r.status, () => 'failed'),
+                    small: await progress('/small.bin'), large: await progress('/large.bin'),
+                    headSmall: await head('/small.bin'), headLarge: await head('/large.bin'),
+                    headSpace: await head('/with%20space.txt'), xml};
+        })()""")
+        text = "text/plain; charset=utf-8"
+        self.assertEqual(seen["space"], [200, text, "19", "a name with a space"])
+        self.assertEqual(seen["umlaut"], [200, text, "2", "\u00fc"])
+        self.assertEqual(seen["small"], [200, len(small), [True, len(small)]])
+        self.assertEqual(seen["large"], [200, len(large), [True, len(large)]])
+        self.assertEqual(seen["headSmall"], [200, str(len(small)), 0])
+        self.assertEqual(seen["headLarge"], [200, str(len(large)), 0])
+        self.assertEqual(seen["headSpace"], [200, "19", 0])
+        self.assertEqual(seen["xml"], ["application/xml", "1"])
+        # An escaped slash is no path into a folder: the launcher leaves it to the network, where
+        # nothing answers for the game's origin here.
+        self.assertNotEqual(seen["slash"], 200)
+
+        messages = wh.log_messages()
+        self.assertIn("res: unsafe path=/data%2Flevels.xml", messages)
+        self.assertFalse([m for m in messages if m.startswith("res: 404 ")
+                          and ("space" in m or "mlaut" in m)], messages)
+        # The page's HEAD requests reached the launcher as HEAD and were answered without a body.
+        lines = run.transcript_lines()
+        heads = [l for l in lines if l.startswith("browser request ") and " method=HEAD " in l]
+        self.assertEqual(len(heads), 3, heads)
+        answers = run.answers()
+        origin = "http://localhost:" + heads[0].split("localhost:", 1)[1].split("/", 1)[0]
+        fields, body = answers[origin + "/with%20space.txt"]
+        self.assertEqual((fields["status"], body), ("200", b""))  # the HEAD came last
+        self.assertTrue(fields["headers"].endswith('\\r\\nContent-Length: 19"'), fields["headers"])
+        # Nothing of the client folder changed.
+        for relative, data in files.items():
+            self.assertEqual((dist / relative).read_bytes(), data, relative)
+        wh.run(WINDOW_TOOL, ["close", MAIN_CLASS])
+        self.assertEqual(run.wait(), 0)
+
     def test_sidecar_gone_under_a_running_launcher(self):
         sidecar, run = self.start_at_login("gone")
         sidecar.stop()
