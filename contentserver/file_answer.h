@@ -15,12 +15,12 @@ struct FileAsked {
 };
 
 struct FileAnswer {
-    int status = 200;                // 200, 206 or 416
-    std::string_view reason = "OK";  // "OK", "Partial Content", "Range Not Satisfiable"
-    std::string headers;             // the header block, lines separated by CR LF
-    uint64_t first = 0;              // the body is bytes first .. first + length - 1 of the file
-    uint64_t length = 0;             // Content-Length: what the body holds, or would for a HEAD
-    bool withBody = true;            // false for a HEAD: the headers alone
+    int status = 200;               // 200, 206 or 416
+    std::string_view reason = "OK"; // "OK", "Partial Content", "Range Not Satisfiable"
+    std::string headers;            // the header block, lines separated by CR LF
+    uint64_t first = 0;             // the body is bytes first .. first + length - 1 of the file
+    uint64_t length = 0;            // Content-Length: what the body holds, or would for a HEAD
+    bool withBody = true;           // false for a HEAD: the headers alone
 };
 
 // The answer for a file of `size` bytes with the given content type. Every answer names its

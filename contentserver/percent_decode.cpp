@@ -17,7 +17,7 @@ int hex_value(char c) {
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 bool well_formed_utf8(std::string_view text) {
     size_t i = 0;

@@ -107,7 +107,8 @@ Answer answer(ICoreWebView2Environment* environment,
 void answer_client_config(ICoreWebView2Environment* environment,
                           ICoreWebView2WebResourceRequestedEventArgs* args, bool head) {
     log_line("res: 200 /client/config (synthetic)");
-    ComPtr<IStream> stream = memory_stream(head ? std::string() : client_config_json(app_state().realm));
+    ComPtr<IStream> stream =
+        memory_stream(head ? std::string() : client_config_json(app_state().realm));
     if (!stream) {
         return;
     }

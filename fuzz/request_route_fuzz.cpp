@@ -98,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (d.route == RequestRoute::EmptyIcon) {
         check(d.relativePath == "favicon.ico" && d.fileSuffix.empty());
     }
-    const bool fileRoute = d.route != RequestRoute::Network && d.route != RequestRoute::ClientConfig;
+    const bool fileRoute =
+        d.route != RequestRoute::Network && d.route != RequestRoute::ClientConfig;
     if (fileRoute && (has_escape_of(cut, "2f") || has_escape_of(cut, "5c") ||
                       has_escape_of(cut, "00"))) {
         check(d.route == RequestRoute::UnsafePath);

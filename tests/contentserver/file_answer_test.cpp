@@ -17,7 +17,7 @@ struct AnswerCase {
     uint64_t size;
     int status;
     const char* reason;
-    const char* tail;  // the header block after the lines every file answer has
+    const char* tail; // the header block after the lines every file answer has
     uint64_t first;
     uint64_t length;
     bool withBody;
@@ -63,13 +63,14 @@ const AnswerCase answerCases[] = {
     {"HEAD", "bytes=1000-", "x", 1000, 200, "OK", "\r\nContent-Length: 1000", 0, 1000, false},
 };
 
-}  // namespace
+} // namespace
 
 TEST(FileAnswer, Table) {
     for (const AnswerCase& c : answerCases) {
         const std::string label = std::string(c.method) + " [" + c.range + "] [" + c.ifRange +
                                   "] " + std::to_string(c.size);
-        const FileAnswer a = file_answer("image/png", c.size, FileAsked{c.method, c.range, c.ifRange});
+        const FileAnswer a =
+            file_answer("image/png", c.size, FileAsked{c.method, c.range, c.ifRange});
         EXPECT_EQ(a.status, c.status) << label;
         EXPECT_EQ(a.reason, c.reason) << label;
         EXPECT_EQ(a.headers, std::string(head) + c.tail) << label;
@@ -81,8 +82,7 @@ TEST(FileAnswer, Table) {
 
 TEST(FileAnswer, TheContentTypeOpensTheBlockAsGiven) {
     const FileAnswer a = file_answer("text/html; charset=utf-8", 18446744073709551615u, {});
-    EXPECT_EQ(a.headers,
-              "Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
-              "Access-Control-Allow-Origin: *\r\nAccept-Ranges: bytes\r\n"
-              "Content-Length: 18446744073709551615");
+    EXPECT_EQ(a.headers, "Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
+                         "Access-Control-Allow-Origin: *\r\nAccept-Ranges: bytes\r\n"
+                         "Content-Length: 18446744073709551615");
 }

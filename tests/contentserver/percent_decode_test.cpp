@@ -71,7 +71,7 @@ const DecodeCase decodeCases[] = {
     {"/%F5%80%80%80", false, ""},
 };
 
-}  // namespace
+} // namespace
 
 TEST(PercentDecodePath, Table) {
     for (const DecodeCase& c : decodeCases) {

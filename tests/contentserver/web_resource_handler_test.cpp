@@ -420,8 +420,8 @@ TEST_F(HandlerTest, EscapedNamesAreTheDecodedFiles) {
     // A runtime that hands over the letters themselves reaches the same file.
     expect_file(L"https://play.varnholt.example/\u00FCmlaut.txt", L"\u00FCmlaut.txt", text,
                 "umlaut");
-    expect_file(L"https://play.varnholt.example/%C3%A9t%C3%A9/100%25.xml", L"\u00E9t\u00E9\\100%.xml",
-                L"application/xml", "<a/>");
+    expect_file(L"https://play.varnholt.example/%C3%A9t%C3%A9/100%25.xml",
+                L"\u00E9t\u00E9\\100%.xml", L"application/xml", "<a/>");
     // The 404 line names the decoded path, the one looked for.
     expect_not_found(L"https://play.varnholt.example/%C3%BCmlaut.js", "\xC3\xBCmlaut.js");
     EXPECT_EQ(take_log(), std::vector<std::string>{});
