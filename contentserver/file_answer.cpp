@@ -3,6 +3,10 @@
 #include "app/text_util.h"
 #include "contentserver/byte_range.h"
 
+bool head_request(std::string_view method) {
+    return method == "HEAD";
+}
+
 FileAnswer file_answer(std::string_view contentType, uint64_t size, const FileAsked& asked) {
     FileAnswer answer;
     answer.headers = "Content-Type: " + std::string(contentType) +
@@ -25,6 +29,6 @@ FileAnswer file_answer(std::string_view contentType, uint64_t size, const FileAs
         answer.headers += "\r\nContent-Range: " + content_range_value(range, size);
     }
     answer.headers += "\r\nContent-Length: " + decimal_u64(answer.length);
-    answer.withBody = asked.method != "HEAD";
+    answer.withBody = !head_request(asked.method);
     return answer;
 }

@@ -23,6 +23,10 @@ struct FileAnswer {
     bool withBody = true;           // false for a HEAD: the headers alone
 };
 
+// True for a HEAD request, which gets an answer's headers without its body. Methods are
+// case-sensitive: "head" is some other method.
+bool head_request(std::string_view method);
+
 // The answer for a file of `size` bytes with the given content type. Every answer names its
 // Content-Length (0 for a 416); a Range or If-Range that is empty or blank counts as absent (the
 // runtime may report a header the request lacks as an empty value); a HEAD gets the headers a

@@ -35,7 +35,7 @@ struct RequestAsked {
     std::string ifRange;
 
     FileAsked file() const { return FileAsked{method, range, ifRange}; }
-    bool head() const { return method == "HEAD"; }
+    bool head() const { return head_request(method); }
 };
 
 // The request's header `name`; left empty when it has none. The runtime fails GetHeader for a
