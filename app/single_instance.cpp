@@ -5,13 +5,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/folder_holder.h"
 #include "app/hung_launcher.h"
+#include "app/process_window.h"
 
 namespace {
 
 // Held for the life of the process by the launcher that owns the data folder.
 HANDLE instanceMutex = nullptr;
-// Holds the owner's process id, so that a second start can find the owner's windows.
+// Holds the owner's process id and start, so that a second start can find the owner's windows
+// and tell the owner from a later process that got the same id.
 HANDLE ownerRecord = nullptr;
 
 constexpr DWORD windowWaitMs = 3000;
@@ -47,51 +50,70 @@ std::wstring object_name(const std::wstring& dataRoot, const wchar_t* suffix) {
     return name + suffix;
 }
 
+// The record: the owner's process id at offset 0, its start at offset 8.
+struct OwnerRecord {
+    DWORD processId;
+    DWORD unused;
+    uint64_t started;
+};
+
+uint64_t process_start(HANDLE process) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+        return 0;
+    }
+    return (static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
 void publish_owner(const std::wstring& dataRoot) {
     const std::wstring name = object_name(dataRoot, L"-owner");
     ownerRecord = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                     sizeof(DWORD), name.c_str());
+                                     sizeof(OwnerRecord), name.c_str());
     if (ownerRecord == nullptr) {
         return;
     }
-    if (void* view = MapViewOfFile(ownerRecord, FILE_MAP_WRITE, 0, 0, sizeof(DWORD))) {
-        *static_cast<volatile DWORD*>(view) = GetCurrentProcessId();
+    if (void* view = MapViewOfFile(ownerRecord, FILE_MAP_WRITE, 0, 0, sizeof(OwnerRecord))) {
+        auto* record = static_cast<volatile OwnerRecord*>(view);
+        record->started = process_start(GetCurrentProcess());
+        record->processId = GetCurrentProcessId();
         UnmapViewOfFile(view);
     }
 }
 
-DWORD read_owner(const std::wstring& dataRoot) {
+} // namespace
+
+InstanceOwner read_instance_owner(const std::wstring& dataRoot) {
     const std::wstring name = object_name(dataRoot, L"-owner");
+    InstanceOwner owner;
     HANDLE record = OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str());
     if (record == nullptr) {
-        return 0;
+        return owner;
     }
-    DWORD owner = 0;
-    if (const void* view = MapViewOfFile(record, FILE_MAP_READ, 0, 0, sizeof(DWORD))) {
-        owner = *static_cast<const volatile DWORD*>(view);
+    // The whole mapping, at least a page: a record of only the process id (4 bytes) maps too,
+    // and reads as a start of 0.
+    if (const void* view = MapViewOfFile(record, FILE_MAP_READ, 0, 0, 0)) {
+        const auto* fields = static_cast<const volatile OwnerRecord*>(view);
+        owner.processId = fields->processId;
+        owner.started = fields->started;
         UnmapViewOfFile(view);
     }
     CloseHandle(record);
     return owner;
 }
 
-struct WindowSearch {
-    DWORD process = 0;
-    HWND found = nullptr;
-};
+bool is_instance_owner(void* process, const InstanceOwner& owner) {
+    return process != nullptr && owner.processId != 0 && owner.started != 0 &&
+           GetProcessId(process) == owner.processId &&
+           WaitForSingleObject(process, 0) == WAIT_TIMEOUT &&
+           process_start(process) == owner.started;
+}
+
+namespace {
 
 // The launcher's own top-level windows are the splash and the main window; dialogs are owned by
 // one of them and hidden helper windows are never visible. The first visible one in z-order wins.
-BOOL CALLBACK find_owner_window(HWND window, LPARAM context) {
-    auto* search = reinterpret_cast<WindowSearch*>(context);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process != search->process || !IsWindowVisible(window) ||
-        GetWindow(window, GW_OWNER) != nullptr) {
-        return TRUE;
-    }
-    search->found = window;
-    return FALSE;
+bool is_owner_window(HWND window) {
+    return IsWindowVisible(window) && GetWindow(window, GW_OWNER) == nullptr;
 }
 
 } // namespace
@@ -115,14 +137,12 @@ bool claim_single_instance(const std::wstring& dataRoot) {
 
 bool take_over_from_running_launcher(const std::wstring& dataRoot) {
     const ULONGLONG deadline = GetTickCount64() + windowWaitMs;
-    DWORD owner = 0;
+    InstanceOwner owner;
     HWND target = nullptr;
     while (true) {
-        WindowSearch search;
-        search.process = owner = read_owner(dataRoot);
-        if (search.process != 0) {
-            EnumWindows(find_owner_window, reinterpret_cast<LPARAM>(&search));
-            target = search.found;
+        owner = read_instance_owner(dataRoot);
+        if (owner.processId != 0) {
+            target = find_process_window(owner.processId, is_owner_window);
         }
         if (target != nullptr) {
             break;
@@ -145,8 +165,17 @@ bool take_over_from_running_launcher(const std::wstring& dataRoot) {
         SetForegroundWindow(popup != nullptr ? popup : target);
         return false;
     }
+    const FolderHolder holder = identify_folder_holder(owner);
+    if (!holder.launcher) {
+        // It may have ended just now; else it is named, and never ended.
+        if (claim_single_instance(dataRoot)) {
+            return true;
+        }
+        show_folder_held(holder, dataRoot);
+        return false;
+    }
     // Its mutex is abandoned once it has been ended, and free once it has ended on its own.
-    return end_hung_launcher(owner) && claim_single_instance(dataRoot);
+    return end_hung_launcher(holder, dataRoot) && claim_single_instance(dataRoot);
 }
 
 void release_single_instance() {

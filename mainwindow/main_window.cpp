@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr wchar_t mainClassName[] = L"VarnholtDesktopWindowClass";
-
 WorkArea primary_work_area() {
     RECT rect{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &rect, 0);
@@ -41,7 +39,7 @@ void register_main_class() {
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = nullptr;
     windowClass.lpszMenuName = nullptr;
-    windowClass.lpszClassName = mainClassName;
+    windowClass.lpszClassName = mainWindowClassName;
     RegisterClassExW(&windowClass);
 }
 
@@ -150,7 +148,7 @@ void create_main_window() {
         app.startFullscreen = true;
     }
 
-    app.mainWindow = CreateWindowExW(0, mainClassName, L"Varnholt 6173", WS_OVERLAPPEDWINDOW,
+    app.mainWindow = CreateWindowExW(0, mainWindowClassName, L"Varnholt 6173", WS_OVERLAPPEDWINDOW,
                                      box.x, box.y, box.width, box.height, nullptr, nullptr,
                                      app.instance, nullptr);
     if (app.mainWindow == nullptr) {

@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+// Also how a second start tells a launcher from another program that holds the data folder.
+inline constexpr wchar_t mainWindowClassName[] = L"VarnholtDesktopWindowClass";
+
 // Registers the class, sizes the window from window.ini and sets up the frame and the window
 // menu; the window stays hidden until the game view is ready.
 void create_main_window();

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr wchar_t splashClassName[] = L"VarnholtSplashWindowClass";
 constexpr UINT_PTR animationTimer = 1;
 constexpr UINT animationIntervalMs = 33;
 
@@ -182,7 +181,7 @@ void create_splash() {
     windowClass.hIconSm = app.appIcon;
     windowClass.hCursor = LoadCursorW(nullptr, IDC_WAIT);
     windowClass.hbrBackground = nullptr;
-    windowClass.lpszClassName = splashClassName;
+    windowClass.lpszClassName = splashWindowClassName;
     RegisterClassExW(&windowClass);
 
     const int width = s(460);
@@ -190,7 +189,7 @@ void create_splash() {
     const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
     const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
     app.splashWindow =
-        CreateWindowExW(WS_EX_APPWINDOW, splashClassName, L"Varnholt 6173", WS_POPUP | WS_VISIBLE,
+        CreateWindowExW(WS_EX_APPWINDOW, splashWindowClassName, L"Varnholt 6173", WS_POPUP | WS_VISIBLE,
                         x, y, width, height, nullptr, nullptr, app.instance, nullptr);
 }
 

@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+// Also how a second start tells a launcher from another program that holds the data folder.
+inline constexpr wchar_t splashWindowClassName[] = L"VarnholtSplashWindowClass";
+
 // Creates the splash fonts, registers the class and shows the centred splash window.
 void create_splash();
 
