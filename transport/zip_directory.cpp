@@ -151,18 +151,6 @@ bool walk_zip_directory(const uint8_t* archive, uint64_t length,
     return walk_zip_directory(MemoryBytes(archive, length), onDirectory, visit);
 }
 
-bool zip_unpacked_bytes(const ByteSource& archive, uint64_t& total) {
-    total = 0;
-    return walk_zip_directory(
-        archive, nullptr,
-        [&](uint32_t, uint32_t, const ZipEntry& entry, const std::string&, bool accepted) {
-            if (accepted && !entry.isDirectory) {
-                total += entry.uncompressedSize;
-            }
-            return ZipVisit::next;
-        });
-}
-
 bool zip_entry_offset(const ByteSource& archive, const ZipEntry& entry, uint64_t& dataOffset) {
     const uint64_t header = entry.localHeaderOffset;
     std::string scratch;

@@ -49,10 +49,6 @@ bool walk_zip_directory(const uint8_t* archive, uint64_t length,
 // compressedSize bytes start.
 bool zip_entry_offset(const ByteSource& archive, const ZipEntry& entry, uint64_t& dataOffset);
 
-// The sum of the uncompressed sizes of the entries whose names the path rule accepts: what an
-// extraction writes. False when the directory is damaged.
-bool zip_unpacked_bytes(const ByteSource& archive, uint64_t& total);
-
 // Checks the entry's local header and data bounds; on success `data` points at its
 // compressedSize bytes inside the archive.
 bool zip_entry_data(const uint8_t* archive, uint64_t length, const ZipEntry& entry,
