@@ -103,6 +103,24 @@ class FullArchive(Refused):
             self.assertEqual(server.sent("/win/1006.zip", timeout=10), start * len(bad))
 
 
+    def test_a_file_that_cannot_be_written_ends_the_update_with_its_reason(self):
+        # Within the name rule, but longer than a file system takes: not a refusal of the
+        # archive (nothing is recorded), a failed attempt that says why.
+        server = PatchServer(self.served).start()
+        self.addCleanup(server.stop)
+        old, new, _ = self.prepare(server.url("/win/patches.txt"), {"assets/pack1.bin": b"x"})
+        (self.served / "win" / "1006.zip.files").unlink()
+        bad = zip_bytes(dict(new, **{"assets/" + "n" * 300 + ".txt": b"long"}))
+        server.routes["/win/1006.zip"] = Route(body=bad, headers={"ETag": '"long-1"'})
+        run, log = self.run_update()
+        self.assertEqual(run.result, "noop")
+        self.assertEqual(log, ["patch_worker: full name=1006.zip reason=no-list",
+                               "patch_worker: extract failed name=1006.zip reason=write-failed"])
+        self.assertEqual(tree(self.dist), old)
+        self.assertEqual(names(self.data), ["dist"])
+        self.assertEqual(server.sent("/win/1006.zip", timeout=10), len(bad))
+
+
 class SignedList(Refused):
     """A build with signing keys and nginx: the refusal is known by the verified list."""
 
@@ -226,6 +244,32 @@ class SignedList(Refused):
         run, log = self.run_signed()
         self.assertEqual(run.result, "updated")
         self.assert_installed(fresh)
+
+    def test_a_stale_archive_of_the_same_length(self):
+        # The stale copy has the fresh archive's length: its SHA-256 tells them apart. The host
+        # ignores ranges, so the update falls back to the whole archive in the same start.
+        server = PatchServer(self.served).start()
+        self.addCleanup(server.stop)
+        old, new, _ = self.prepare(server.url("/win/patches.txt"),
+                                   {"assets/pack2.bin": noise(22, 500 * KIB)}, key=delta_test.KEY)
+        fresh = (self.served / "win" / "1006.zip").read_bytes()
+        stale = bytearray(fresh)
+        stale[len(stale) // 2] ^= 0x55
+        server.routes["/win/1006.zip"] = Route(body=bytes(stale), headers={"ETag": '"stale"'})
+        run, log = self.run_signed()
+        self.assertEqual(run.result, "noop")
+        self.assertEqual(log, ["patch_worker: full name=1006.zip reason=range-refused",
+                               "patch_worker: archive differs from its file list name=1006.zip"])
+        self.assert_refused(b'version=1006\nname=1006.zip\nreason=archive-differs\n'
+                            b'identity=etag "stale"\n')
+        self.assertEqual(server.asked("/win/1006.zip.sig"), [], "refused before its signature")
+
+        # The cache expired: the fresh archive, with another ETag, is installed.
+        server.routes["/win/1006.zip"] = Route(body=fresh, headers={"ETag": '"fresh"'},
+                                               ranges="honour")
+        run, log = self.run_signed()
+        self.assertEqual(run.result, "updated")
+        self.assert_installed(new)
 
 
 def main():
