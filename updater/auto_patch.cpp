@@ -136,8 +136,11 @@ Staged extract_download(const PatchEntry& entry, const UpdatePaths& paths,
         refusal = Refusal::archiveDiffers;
         return Staged::refused;
     }
-    if (!archive.view(0, 4, scratch, head) || head[0] != 'P' || head[1] != 'K' ||
-        !signed_update_accepted(entry, updatePublicKeys, archive, cancelFlag, refusal)) {
+    if (!archive.view(0, 4, scratch, head) || head[0] != 'P' || head[1] != 'K') {
+        log_line("patch_worker: extract failed name=" + entry.file_name + " reason=damaged");
+        return Staged::refused;
+    }
+    if (!signed_update_accepted(entry, updatePublicKeys, archive, cancelFlag, refusal)) {
         return Staged::refused;
     }
     uint64_t unpacked = 0;

@@ -169,9 +169,11 @@ DeltaVerdict DeltaAttempt::run(const ServerConfig& config, std::string_view keyS
                        cancelFlag_)) {
         return cancel_requested(cancelFlag_) ? DeltaVerdict::stopped : full("no-list");
     }
-    FileList named;
-    if (read_file_list(text, named) != FileListRead::malformed &&
-        refusal_skips(dataRoot_, entry_, list_identity(named.archiveSha256))) {
+    // Read before its signature is checked only to know a refused archive by its hash: a forged
+    // list can make a start skip only what was refused already.
+    const FileListRead read = read_file_list(text, list_);
+    if (read != FileListRead::malformed &&
+        refusal_skips(dataRoot_, entry_, list_identity(list_.archiveSha256))) {
         return DeltaVerdict::stopped;
     }
     if (signing_required(keySetting)) {
@@ -185,7 +187,6 @@ DeltaVerdict DeltaAttempt::run(const ServerConfig& config, std::string_view keyS
         }
     }
     // A list of another version (a signed old list under a newer name) would stage an old client.
-    const FileListRead read = read_file_list(text, list_);
     if (read == FileListRead::malformed || list_.version != entry_.version) {
         return full("list-bad");
     }
