@@ -20,6 +20,9 @@ import delta_test  # noqa: E402
 from delta_test import KIB, SIGN, Published, client, noise  # noqa: E402
 from update_fixture import PatchServer, Route, manifest, names, tree, zip_bytes  # noqa: E402
 
+sys.path.insert(0, str(HERE.parents[1] / "tools"))
+import publish_patch  # noqa: E402
+
 RECORD = "refused_version.txt"
 
 
@@ -269,6 +272,38 @@ class SignedList(Refused):
                                                ranges="honour")
         run, log = self.run_signed()
         self.assertEqual(run.result, "updated")
+        self.assert_installed(new)
+
+
+class LeftOutNames(Refused):
+    def test_both_ways_install_the_same_client_without_them(self):
+        # Names Windows would open as a device or shorten: the list leaves them out as the
+        # extraction does, so the differential update needs no whole archive for them.
+        host = self.nginx()
+        old, new, _ = self.prepare(host.url("/win/patches.txt"),
+                                   {"assets/pack1.bin": noise(41, 200 * KIB)})
+        entries = dict(new, **{"aux.js": b"device", "img/a.png.": b"dot", "sub/con .txt": b"con",
+                               "dir /b.js": b"space", "com1.txt": b"com"})
+        archive = publish_patch.archive_bytes(entries)
+        win = self.served / "win"
+        (win / "1006.zip").write_bytes(archive)
+        (win / "1006.zip.files").write_bytes(publish_patch.file_list(archive, 1006, entries))
+        host.clear_log()
+        run, log = self.run_update()
+        self.assertEqual(run.result, "updated")
+        self.assertEqual(len(log), 1)
+        self.assertTrue(log[0].startswith("patch_worker: delta name=1006.zip fetched=2/%d "
+                                          % len(new)), log)
+        self.assert_installed(new)
+        self.assertEqual({r["status"] for r in host.requests() if r["path"] == "/win/1006.zip"},
+                         {206}, "ranges only")
+
+        shutil.rmtree(self.data)
+        delta_test.install(self.dist, old)
+        (win / "1006.zip.files").unlink()
+        run, log = self.run_update()
+        self.assertEqual(run.result, "updated")
+        self.assertEqual(log, ["patch_worker: full name=1006.zip reason=no-list"])
         self.assert_installed(new)
 
 
