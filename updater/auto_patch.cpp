@@ -49,7 +49,7 @@ struct FetchedArchive {
     ListedArchive listed;
     std::string identity;
     bool skipped = false;   // a recorded refusal names these bytes: nothing was fetched
-    bool notListed = false; // the answer's length is not the list's archive size
+    bool notListed = false; // the answer's length is known and not the list's archive size
 };
 
 void log_archive_differs(const PatchEntry& entry) {
@@ -71,8 +71,9 @@ Tries download_archive(const PatchEntry& entry, const UpdatePaths& paths,
         // A refused archive, or one that is not the list's, is known by its answer's headers.
         fetched.identity = answer_identity(resume);
         fetched.skipped = refusal_skips(paths.root, entry, fetched.identity);
-        fetched.notListed =
-            !fetched.skipped && fetched.listed.known && total != fetched.listed.size;
+        // An answer without a length is judged by its bytes once they are in.
+        fetched.notListed = !fetched.skipped && fetched.listed.known && total != 0 &&
+                            total != fetched.listed.size;
         if (fetched.skipped || fetched.notListed) {
             return false;
         }
