@@ -10,10 +10,9 @@
 #include "app/text_convert.h"
 #include "transport/archive_file.h"
 #include "transport/http_download.h"
-#include "transport/zip_check.h"
 #include "transport/zip_extract.h"
+#include "updater/archive_refusal.h"
 #include "updater/client_rollback.h"
-#include "updater/delta_files.h"
 #include "updater/delta_update.h"
 #include "updater/disk_room.h"
 #include "updater/download_tries.h"
@@ -95,29 +94,6 @@ Tries download_archive(const PatchEntry& entry, const UpdatePaths& paths,
 
 enum class Staged { done, refused, noRoom };
 
-// True when the file holds the archive the verified list describes (or no list was verified).
-bool archive_is_listed(const FetchedArchive& fetched, const std::wstring& path) {
-    uint64_t size = 0;
-    Sha256Digest digest{};
-    return !fetched.listed.known || (hash_file(path, size, digest) &&
-                                     size == fetched.listed.size && digest == fetched.listed.sha256);
-}
-
-Refusal refusal_of(ZipCheck check) {
-    switch (check) {
-    case ZipCheck::refusedName:
-        return Refusal::badName;
-    case ZipCheck::clash:
-        return Refusal::clash;
-    case ZipCheck::tooLarge:
-        return Refusal::tooLarge;
-    case ZipCheck::fine:
-    case ZipCheck::damaged:
-        break;
-    }
-    return Refusal::none;
-}
-
 // The downloaded archive, checked and extracted from its file, which stays open without write or
 // delete sharing from the first check to the end of the extraction. `refusal` names what the
 // archive was refused for, when it is what it holds.
@@ -132,7 +108,7 @@ Staged extract_download(const PatchEntry& entry, const UpdatePaths& paths,
         log_line("patch_worker: extract failed name=" + entry.file_name + " reason=open");
         return Staged::refused;
     }
-    if (!archive_is_listed(fetched, paths.download)) {
+    if (!archive_is_listed(fetched.listed, paths.download)) {
         log_archive_differs(entry);
         refusal = Refusal::archiveDiffers;
         return Staged::refused;
@@ -268,10 +244,8 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
         staged == Staged::done &&
         install_staged_client(entry, current, dataRoot, distDir, paths.staging, progress, refusal);
     if (refusal != Refusal::none) {
-        // The bytes of a verified list's archive are its list's; a stale archive is its own.
-        const bool byList = archive.listed.known && refusal != Refusal::archiveDiffers;
         remember_refusal(dataRoot, entry, refusal,
-                         byList ? list_identity(archive.listed.sha256) : archive.identity);
+                         refused_identity(archive.listed, refusal, archive.identity));
         return false;
     }
     if (!installed) {
