@@ -40,11 +40,16 @@ struct UpdatePaths {
     std::wstring staging;
 };
 
+// `resume`: what the differential attempt left in the download file (a host that ignored its
+// ranges sent the whole archive); the first attempt goes on from there.
 Tries download_archive(const PatchEntry& entry, const UpdatePaths& paths,
-                       const std::atomic<bool>* cancelFlag, const ProgressSink& progress) {
+                       const std::atomic<bool>* cancelFlag, const ProgressSink& progress,
+                       DownloadResume resume) {
+    if (resume.total > 0 && resume.written == resume.total) {
+        return Tries::done;
+    }
     const ProgressFn onBytes = download_progress(entry, progress);
     // What the first attempt left on disk, so that the second asks only for the rest.
-    DownloadResume resume;
     // The archive's size comes only with the answer, so the room is judged between its headers
     // and its body. The client it holds is guessed as large as the installed one or as the
     // archive, whichever is larger; stage_archive checks again with the sizes the archive gives.
@@ -148,8 +153,11 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
     record = download_announce_record(entry.version, utf8_to_wide(entry.file_name), current);
     post(progress, record);
 
+    const UpdatePaths paths{dataRoot, distDir, join_path(dataRoot, L"\\patch_download.zip"),
+                            join_path(dataRoot, L"\\dist_staging")};
+    FullDownload download{paths.download, DownloadResume()};
     switch (run_delta_update(entry, current, dataRoot, distDir, config, updatePublicKeys,
-                             cancelFlag, progress)) {
+                             cancelFlag, progress, download)) {
     case DeltaVerdict::installed:
         config = load_server_config(distDir);
         return true;
@@ -162,9 +170,7 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
         break;
     }
 
-    const UpdatePaths paths{dataRoot, distDir, join_path(dataRoot, L"\\patch_download.zip"),
-                            join_path(dataRoot, L"\\dist_staging")};
-    const Tries fetched = download_archive(entry, paths, cancelFlag, progress);
+    const Tries fetched = download_archive(entry, paths, cancelFlag, progress, download.resume);
     if (fetched == Tries::cancelled) {
         return false;
     }
@@ -181,6 +187,8 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
         !install_staged_client(entry, current, dataRoot, distDir, paths.staging, progress)) {
         return false;
     }
+    // What a differential attempt kept for this version serves no later start.
+    discard_delta_work(dataRoot);
     config = load_server_config(distDir);
     return true;
 }

@@ -360,7 +360,14 @@ class Faults(Published):
                 self.assertEqual(run.result, "updated")
                 self.assertEqual(log, ["patch_worker: full name=1006.zip reason=" + reason])
                 self.assert_installed(expected)
-                whole = [r for r in server.asked("/win/1006.zip") if "Range" not in r["headers"]]
+                asked = server.asked("/win/1006.zip")
+                if name == "range-ignored":
+                    # The whole archive that answered the first range is the full download.
+                    self.assertEqual([(r["status"], r["sent"]) for r in asked],
+                                     [(200, len(archive))])
+                    self.assertIn("Range", asked[0]["headers"])
+                    continue
+                whole = [r for r in asked if "Range" not in r["headers"]]
                 self.assertEqual(len(whole), 1, "the full archive once, in the same start")
 
 
