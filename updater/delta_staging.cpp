@@ -68,17 +68,21 @@ bool RangeStaging::close_entry(const FileListEntry& entry) {
 
 bool RangeStaging::take(const char* data, size_t size) {
     const auto write = [&](std::string_view piece) {
-        DWORD written = 0;
-        if (WriteFile(file_.get(), piece.data(), static_cast<DWORD>(piece.size()), &written,
-                      nullptr) &&
-            written == piece.size()) {
-            return true;
+        // A volume that fills up may take part of a write and refuse the rest.
+        while (!piece.empty()) {
+            DWORD written = 0;
+            if (!WriteFile(file_.get(), piece.data(), static_cast<DWORD>(piece.size()), &written,
+                           nullptr) ||
+                written == 0) {
+                const DWORD error = GetLastError();
+                fault_ = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL
+                             ? StagingFault::diskFull
+                             : StagingFault::writeFailed;
+                return false;
+            }
+            piece.remove_prefix(written);
         }
-        const DWORD error = GetLastError();
-        fault_ = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL
-                     ? StagingFault::diskFull
-                     : StagingFault::writeFailed;
-        return false;
+        return true;
     };
     while (size > 0 && next_ < entries_.size()) {
         const FileListEntry& entry = list_.entries[entries_[next_]];
