@@ -1,5 +1,7 @@
 #include "updater/delta_update.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <set>
 
@@ -9,6 +11,7 @@
 #include "app/text_util.h"
 #include "transport/http_download.h"
 #include "transport/range_fetch.h"
+#include "updater/client_sync.h"
 #include "updater/delta_entry.h"
 #include "updater/delta_files.h"
 #include "updater/delta_plan.h"
@@ -294,8 +297,18 @@ DeltaVerdict DeltaAttempt::run(const ServerConfig& config, std::string_view keyS
             return stop("write-failed", DeltaVerdict::stopped);
         }
     }
+    // Links to the fetched entries beside the staged client: a swap that fails removes the
+    // staging it could not put in place, and these keep the entries for the next start.
+    const std::wstring kept = join_path(paths_.folder, L"\\kept");
+    for (size_t e = 0; e < list_.entries.size(); ++e) {
+        const std::string& name = list_.entries[e].name;
+        if (plan.sources[e] != EntrySource::keep &&
+            !keep_file(entry_path(paths_.client, name), entry_path(kept, name), false)) {
+            return stop("write-failed", DeltaVerdict::stopped);
+        }
+    }
     if (!hoist_nested_dist(paths_.client)) {
-        return full("list-bad");
+        return full("list-bad", true);
     }
     write_staged_metadata(paths_.client, entry_.version, config);
     log_line("patch_worker: delta name=" + entry_.file_name + " fetched=" +
@@ -303,10 +316,19 @@ DeltaVerdict DeltaAttempt::run(const ServerConfig& config, std::string_view keyS
              " bytes=" + decimal_u64(plan.fetchBytes) + " of " + decimal_u64(list_.archiveSize));
     // The list describes the archive entry for entry, so the full archive would stage the same
     // incomplete client: the update ends here either way.
-    const bool installed =
-        install_staged_client(entry_, currentVersion, dataRoot_, distDir_, paths_.client, progress_);
-    delete_tree(paths_.folder);
-    return installed ? DeltaVerdict::installed : DeltaVerdict::stopped;
+    const bool complete = is_client_complete(paths_.client);
+    if (install_staged_client(entry_, currentVersion, dataRoot_, distDir_, paths_.client,
+                              progress_)) {
+        delete_tree(paths_.folder);
+        return DeltaVerdict::installed;
+    }
+    if (!complete) {
+        delete_tree(paths_.folder);
+        return DeltaVerdict::stopped;
+    }
+    delete_tree(paths_.client);
+    MoveFileExW(kept.c_str(), paths_.client.c_str(), MOVEFILE_REPLACE_EXISTING);
+    return stop("swap", DeltaVerdict::stopped);
 }
 
 } // namespace

@@ -4,7 +4,8 @@ own HTTPS server. Patches are made with tools/publish_patch.py. Each case checks
 log line, the requests the host saw (nginx's access log: what was asked for and the body bytes
 it sent) and what is left on disk.
 
-Usage: delta_test.py <update_tool.exe>"""
+Usage: delta_test.py <update_tool.exe> <update_tool_signed.exe> <key.pem> <hold_file.exe>
+[unittest arguments]"""
 import os
 import random
 import shutil
@@ -24,6 +25,7 @@ from update_fixture import (EM_DASH, PatchServer, Route, assert_on_trial, fresh_
 TOOL = None
 SIGNED_TOOL = None
 KEY = None
+HOLD = None
 SIGN = HERE.parents[1] / "tools" / "sign_patch.py"
 PUBLISH = HERE.parents[1] / "tools" / "publish_patch.py"
 KIB = 1024
@@ -414,11 +416,11 @@ class StagedWork(Published):
             body=(self.served / "win" / "1006.zip").read_bytes(), headers={"ETag": '"1006"'},
             ranges="honour", **options)
 
-    def assert_kept(self, done):
+    def assert_kept(self, done, extra=()):
         """The installed client untouched, and the staged entries `done` (whole, as the new
         client has them) with their record."""
         self.assertEqual(tree(self.dist), self.old)
-        self.assertEqual(names(self.data), ["dist", "dist_delta"])
+        self.assertEqual(names(self.data), sorted(["dist", "dist_delta", *extra]))
         self.assertEqual(record_names(self.data), set(done))
         staged = tree(self.data / "dist_delta" / "client")
         self.assertEqual(staged, {n: self.new[n] for n in done}, "no unfinished staged file")
@@ -538,6 +540,47 @@ class Staged(StagedWork):
         self.assertTrue(log[0].startswith("patch_worker: delta name=1006.zip fetched=%d/"
                                           % len(rest)), log)
 
+    def test_a_failed_swap_or_a_held_record_keeps_the_work(self):
+        server = self.server()
+        listing = self.prepare_staged(server.url("/win/patches.txt"))
+        self.archive_route(server)
+        # A leftover of another program's in the folder the installed client moves to: the swap
+        # cannot move the client aside.
+        held = self.data / "dist_prev" / "held.txt"
+        install(held.parent, {"held.txt": b"held"})
+        holder = wh.HoldingTool(HOLD, [wh.windows_path(held)], b"held")
+        try:
+            run, log = self.run_update()
+        finally:
+            holder.release()
+        self.assertEqual(run.result, "noop")
+        self.assertEqual(len(log), 2, log)
+        self.assertTrue(log[0].startswith("patch_worker: delta name=1006.zip fetched=4/"), log)
+        self.assertEqual(log[1], "patch_worker: delta stopped name=1006.zip reason=swap")
+        self.assert_kept(self.FETCHED, extra=["dist_prev"])
+        shutil.rmtree(held.parent)
+        # The record held open by another program: it cannot be rewritten, nothing is fetched.
+        record = self.data / "dist_delta" / "delta.record"
+        before = record.read_bytes()
+        server.requests.clear()
+        holder = wh.HoldingTool(HOLD, [wh.windows_path(record)], b"held")
+        try:
+            run, log = self.run_update()
+        finally:
+            holder.release()
+        self.assertEqual(run.result, "noop")
+        self.assertEqual(log, ["patch_worker: delta stopped name=1006.zip reason=record"])
+        self.assertEqual(record.read_bytes(), before)
+        self.assert_kept(self.FETCHED)
+        self.assertEqual(server.asked("/win/1006.zip"), [])
+        # Both released: the next start installs what was staged without a range.
+        run, log = self.run_update()
+        self.assertEqual(run.result, "updated")
+        self.assert_installed(self.new)
+        self.assertEqual(log, ["patch_worker: delta name=1006.zip fetched=0/%d bytes=0 of %d"
+                               % (len(self.new), (self.served / "win" / "1006.zip").stat().st_size)])
+        self.assertEqual(server.asked("/win/1006.zip"), [])
+
     def test_a_whole_answer_to_the_first_range_is_resumed_as_the_download(self):
         server = self.server()
         self.prepare_staged(server.url("/win/patches.txt"))
@@ -620,9 +663,9 @@ class DiskFull(StagedWork):
 
 
 def main():
-    global TOOL, SIGNED_TOOL, KEY
-    TOOL, SIGNED_TOOL, KEY = Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3])
-    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[4:])
+    global TOOL, SIGNED_TOOL, KEY, HOLD
+    TOOL, SIGNED_TOOL, KEY, HOLD = (Path(a) for a in sys.argv[1:5])
+    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[5:])
 
 
 if __name__ == "__main__":
