@@ -107,10 +107,9 @@ bool read_body(HINTERNET request, std::string* body, BodyLimit& limit, HANDLE fi
 // The body of an answer whose headers have arrived, into memory and/or the target file from
 // `offset` on (the bytes before it already there), with the gate asked first.
 bool store_answer(HINTERNET request, std::string* body, BodyLimit& limit,
-                  const std::wstring* targetPath, uint64_t offset, uint64_t whole,
-                  bool lengthKnown, const ProgressFn& onProgress,
-                  const std::atomic<bool>* cancelFlag, DownloadResume* resume,
-                  const BodyGate& beforeBody) {
+                  const std::wstring* targetPath, uint64_t offset, uint64_t whole, bool lengthKnown,
+                  const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag,
+                  DownloadResume* resume, const BodyGate& beforeBody) {
     if (beforeBody && !beforeBody(whole > offset ? whole - offset : 0, whole)) {
         return false;
     }

@@ -15,8 +15,8 @@ std::string range_request_headers(uint64_t first, uint64_t last, std::string_vie
 struct RangeAsked {
     uint64_t first = 0;
     uint64_t last = 0;
-    uint64_t total = 0;    // the whole file's size, as the caller knows it
-    std::string validator; // sent as If-Range; empty when the host gave none yet
+    uint64_t total = 0;       // the whole file's size, as the caller knows it
+    std::string validator;    // sent as If-Range; empty when the host gave none yet
     bool wholeWanted = false; // a 200 with the whole file is welcome (no range answered yet)
 };
 

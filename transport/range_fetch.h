@@ -16,7 +16,16 @@
 // whole: the first request was answered with the whole file (take_whole stores it). failed: the
 // transfer broke, no answer came, or the host is unavailable for now (worth another try).
 // stopped: the sink refused bytes. The other outcomes are the host's answer.
-enum class RangeFetch { done, whole, refused, wrongSpan, validatorChanged, failed, stopped, cancelled };
+enum class RangeFetch {
+    done,
+    whole,
+    refused,
+    wrongSpan,
+    validatorChanged,
+    failed,
+    stopped,
+    cancelled
+};
 
 // Where a range's bytes go as they arrive, in order; false stops the transfer.
 using RangeSink = std::function<bool(const char* data, size_t size)>;

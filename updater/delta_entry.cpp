@@ -137,12 +137,10 @@ bool SpanEntryReader::finish() {
 bool unpack_span_entry(const FileListEntry& entry, std::string_view span, std::string& out) {
     out.clear();
     SpanEntryReader reader(entry);
-    return reader.feed(span,
-                       [&](std::string_view piece) {
-                           out.append(piece);
-                           return true;
-                       }) &&
-           reader.finish();
+    return reader.feed(span, [&](std::string_view piece) {
+        out.append(piece);
+        return true;
+    }) && reader.finish();
 }
 
 } // namespace winpatch

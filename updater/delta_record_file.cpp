@@ -18,8 +18,8 @@ bool DeltaRecordFile::add(const std::string& name) const {
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     const std::string line = "done " + name + "\n";
     DWORD written = 0;
-    return file && WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written,
-                             nullptr) &&
+    return file &&
+           WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
            written == line.size();
 }
 

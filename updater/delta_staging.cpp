@@ -88,7 +88,8 @@ bool RangeStaging::take(const char* data, size_t size) {
         const FileListEntry& entry = list_.entries[entries_[next_]];
         if (at_ < entry.spanOffset) {
             // The gap before the span, fetched only to save a request.
-            const size_t skip = static_cast<size_t>(std::min<uint64_t>(size, entry.spanOffset - at_));
+            const size_t skip =
+                static_cast<size_t>(std::min<uint64_t>(size, entry.spanOffset - at_));
             data += skip;
             size -= skip;
             at_ += skip;

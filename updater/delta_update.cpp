@@ -48,9 +48,10 @@ class DeltaAttempt {
                  const std::atomic<bool>* cancelFlag, const ProgressSink& progress,
                  FullDownload& download)
         : entry_(entry), distDir_(distDir), dataRoot_(dataRoot), cancelFlag_(cancelFlag),
-          progress_(progress), download_(download),
-          paths_{join_path(dataRoot, L"\\dist_delta"), join_path(dataRoot, L"\\dist_delta\\client"),
-                 join_path(dataRoot, L"\\dist_delta\\delta.record")} {}
+          progress_(progress),
+          download_(download), paths_{join_path(dataRoot, L"\\dist_delta"),
+                                      join_path(dataRoot, L"\\dist_delta\\client"),
+                                      join_path(dataRoot, L"\\dist_delta\\delta.record")} {}
 
     DeltaVerdict run(const ServerConfig& config, std::string_view keySetting,
                      int32_t currentVersion);
@@ -239,7 +240,7 @@ DeltaVerdict DeltaAttempt::fetch_ranges(const DeltaPlan& plan) {
 }
 
 DeltaVerdict DeltaAttempt::run(const ServerConfig& config, std::string_view keySetting,
-                                int32_t currentVersion) {
+                               int32_t currentVersion) {
     std::string text;
     // A host without lists answers 404: the update is then today's full archive.
     if (!fetch_list(text)) {
@@ -335,9 +336,9 @@ DeltaVerdict DeltaAttempt::run(const ServerConfig& config, std::string_view keyS
 
 DeltaVerdict run_delta_update(const PatchEntry& entry, int32_t currentVersion,
                               const std::wstring& dataRoot, const std::wstring& distDir,
-                              const ServerConfig& config,
-                              std::string_view keySetting, const std::atomic<bool>* cancelFlag,
-                              const ProgressSink& progress, FullDownload& download) {
+                              const ServerConfig& config, std::string_view keySetting,
+                              const std::atomic<bool>* cancelFlag, const ProgressSink& progress,
+                              FullDownload& download) {
     DeltaAttempt attempt(entry, dataRoot, distDir, cancelFlag, progress, download);
     return attempt.run(config, keySetting, currentVersion);
 }

@@ -28,16 +28,18 @@ struct FullDownload {
 enum class DeltaVerdict { installed, fullArchive, stopped, failed };
 
 // Tries the differential update to `entry`. Entries fetched and checked stay in
-// <dataRoot>\dist_delta with a record of them until the client is installed, another version or
-// another list is offered, or an entry fails its hash, so that a start after an interrupted or
-// failed one fetches only the rest; every other stop logs
-// "patch_worker: delta stopped name=<file> reason=<reason>". With signing keys
-// the list counts only when its own signature ("<list URL>.sig") verifies with one of them.
+// <dataRoot>\dist_delta with a record of them (each recorded as soon as it checks) until the
+// client is installed, another version or another list is offered, or an entry fails its hash,
+// so that a start after an interrupted or failed one fetches only the rest. A stop that is
+// neither a cancel nor a fall-back to the full archive logs
+// "patch_worker: delta stopped name=<file> reason=<reason>". The list (and its signature) get two
+// tries unless the host answers 4xx. With signing keys the list counts only when its own
+// signature ("<list URL>.sig") verifies with one of them.
 DeltaVerdict run_delta_update(const PatchEntry& entry, int32_t currentVersion,
                               const std::wstring& dataRoot, const std::wstring& distDir,
-                              const ServerConfig& config,
-                              std::string_view keySetting, const std::atomic<bool>* cancelFlag,
-                              const ProgressSink& progress, FullDownload& download);
+                              const ServerConfig& config, std::string_view keySetting,
+                              const std::atomic<bool>* cancelFlag, const ProgressSink& progress,
+                              FullDownload& download);
 
 // Removes what an interrupted differential update left in <dataRoot>\dist_delta, for when the
 // version it was fetching is no longer offered.

@@ -206,15 +206,15 @@ TEST(DeltaEntry, SpanFedInPieces) {
         content += "line " + std::to_string(i * 7919 % 10007) + " of the entry\n";
     }
     ZipTestLayout layout;
-    const std::string archive =
-        build_zip(ZipTestArchive{{zip_file("big.txt", content, 8), zip_file("raw.bin", content, 0),
-                                  zip_file("empty.txt", "", 8)}},
-                  &layout);
+    ZipTestArchive zip;
+    zip.entries = {zip_file("big.txt", content, 8), zip_file("raw.bin", content, 0),
+                   zip_file("empty.txt", "", 8)};
+    const std::string archive = build_zip(zip, &layout);
     const auto span_of = [&](size_t index) {
-        return archive.substr(layout.localOffsets[index],
-                              (index + 1 < layout.localOffsets.size() ? layout.localOffsets[index + 1]
-                                                                      : layout.directoryOffset) -
-                                  layout.localOffsets[index]);
+        return archive.substr(layout.localOffsets[index], (index + 1 < layout.localOffsets.size()
+                                                               ? layout.localOffsets[index + 1]
+                                                               : layout.directoryOffset) -
+                                                              layout.localOffsets[index]);
     };
     const auto entry_of = [](const std::string& name, const std::string& bytes) {
         winpatch::FileListEntry entry;
