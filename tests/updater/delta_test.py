@@ -581,6 +581,30 @@ class Staged(StagedWork):
                                % (len(self.new), (self.served / "win" / "1006.zip").stat().st_size)])
         self.assertEqual(server.asked("/win/1006.zip"), [])
 
+    def test_only_the_patch_list_asks_past_caches(self):
+        server = self.server()
+        for tool, key in ((TOOL, None), (SIGNED_TOOL, KEY)):
+            with self.subTest(signed=key is not None):
+                old, self.new, listing = self.prepare(server.url("/win/patches.txt"), self.CHANGES,
+                                                      key)
+                self.archive_route(server)
+                server.requests.clear()
+                run, log = self.run_update(tool=tool)
+                self.assertEqual(run.result, "updated")
+                self.assert_installed(self.new)
+                paths = sorted({r["path"] for r in server.requests})
+                expected = ["/win/1006.zip", "/win/1006.zip.files", "/win/patches.txt"]
+                if key:
+                    expected.insert(2, "/win/1006.zip.files.sig")
+                self.assertEqual(paths, expected)
+                for request in server.requests:
+                    fresh = request["path"] == "/win/patches.txt"
+                    for header in ("Cache-Control", "Pragma"):
+                        self.assertEqual(request["headers"].get(header),
+                                         "no-cache" if fresh else None, request["target"])
+                    if fresh:
+                        self.assertRegex(request["query"], r"^_t=\d+$")
+
     def test_a_whole_answer_to_the_first_range_is_resumed_as_the_download(self):
         server = self.server()
         self.prepare_staged(server.url("/win/patches.txt"))
@@ -604,6 +628,10 @@ class Staged(StagedWork):
         self.assertEqual(second["headers"]["If-Range"], '"1006"')
         self.assertEqual((second["status"], server.sent("/win/1006.zip") - first["sent"]),
                          (206, len(archive) - written))
+        # The full download, like the ranges, may be answered by a cache.
+        for request in (first, second):
+            self.assertNotIn("Cache-Control", request["headers"])
+            self.assertNotIn("Pragma", request["headers"])
 
 
 @unittest.skipUnless(os.geteuid() == 0, "mounting a small file system needs root")
