@@ -2,14 +2,14 @@
 
 #include <windows.h>
 
-#include "app/file_util.h"
 #include "app/scoped_handle.h"
+#include "updater/delta_files.h"
 
 namespace winpatch {
 
 bool DeltaRecordFile::start(const std::wstring& path, const DeltaRecord& record) {
     path_ = path;
-    return replace_file(path, format_delta_record(record));
+    return write_delta_record(path, record);
 }
 
 bool DeltaRecordFile::add(const std::string& name) const {

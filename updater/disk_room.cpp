@@ -38,8 +38,9 @@ void log_disk_full(const std::string& fileName, uint64_t needBytes, uint64_t fre
 
 uint64_t folder_file_bytes(const std::wstring& folder) {
     uint64_t total = 0;
-    for_each_file_below(
-        folder, [&](const std::string&, const std::wstring&, uint64_t size) { total += size; });
+    for_each_file_below(folder, [&](const std::string&, const std::wstring&, uint64_t size) {
+        total += size;
+    });
     return total;
 }
 
