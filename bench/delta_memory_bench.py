@@ -3,7 +3,7 @@
 run_auto_patch in update_tool.exe under Wine against Debian's nginx (a real static host, the
 harness's certificate), in paired, interleaved rounds of two cases on the same 40 MB client:
 
-  - shared: 48 changed neighbours of 512 KiB (that deflate cannot shrink), fetched in requests of
+  - shared: 40 changed neighbours of 512 KiB (that deflate cannot shrink), fetched in requests of
     up to 8 MiB, each carrying several entries;
   - floor (the peer): the same update with one changed 512 KiB entry, which costs the process,
     WinHTTP, TLS, zlib, the file list and the hashing of the kept files, and nothing that grows
@@ -26,7 +26,7 @@ from bench_common import ROOT, fixture, spread, start_harness, stop_harness, win
 
 MIB = 1 << 20
 KIB = 1 << 10
-CHANGED = 48
+CHANGED = 40
 
 
 def client(config, version, changed):
@@ -72,10 +72,12 @@ def main():
                     data = root / "data"
                     subprocess.run(["rm", "-rf", str(data)], check=True)
                     uf.install(data / "dist", old)
-                    run = uf.run_tool(tool, data, timeout=600)
-                    if run.result != "updated" or run.peak_ws is None:
-                        raise RuntimeError("round %d, %s: the update was not installed" %
-                                           (round_number, case))
+                    run = uf.run_tool(tool, data, timeout=600, log=True)
+                    log = (data / "launcher.log").read_text(errors="replace")
+                    if run.result != "updated" or run.peak_ws is None or \
+                            "patch_worker: delta name=1006.zip" not in log:
+                        raise RuntimeError("round %d, %s: no differential update was installed"
+                                           % (round_number, case))
                     peaks[case].append(run.peak_ws / MIB)
         finally:
             for host, _ in cases.values():
