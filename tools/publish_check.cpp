@@ -7,10 +7,16 @@
 //   publish_check client ARCHIVE LIST VERSION   one line "NAME: what the launcher does" for each
 //                                               refusal; exit 0 when there is none, 1 otherwise
 //   publish_check newest LIST_URL FILE          the newest entry of a patch list as the launcher
-//                                               picks it: "<version> <url>"
+//                                               picks it and the URLs it fetches for it:
+//                                               "version N", "archive URL", "archive-sig URL",
+//                                               "files URL", "files-sig URL"; or exit 1
 //   publish_check files FILE                    a file list as the launcher reads it:
 //                                               "version N", "archive SIZE SHA256" and one
-//                                               "span OFFSET LENGTH" per entry, or exit 1
+//                                               "span OFFSET LENGTH" per entry; or exit 1
+//   publish_check signature FILE                a signature file as the launcher decodes it: the
+//                                               hex of r||s; or exit 1
+//   publish_check keys SETTING                  the usable keys of a signing key setting, one hex
+//                                               X||Y a line
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -24,7 +30,9 @@
 #include "updater/client_complete.h"
 #include "updater/file_list.h"
 #include "updater/patch_list.h"
+#include "updater/patch_signature.h"
 #include "updater/server_manifest.h"
+#include "updater/update_keys.h"
 
 namespace {
 
@@ -39,7 +47,7 @@ bool read_file(const char* path, std::string& bytes) {
 
 int usage() {
     std::fprintf(stderr, "usage: publish_check client ARCHIVE LIST VERSION | newest LIST_URL FILE "
-                         "| files FILE\n");
+                         "| files FILE | signature FILE | keys SETTING\n");
     return 2;
 }
 
@@ -212,7 +220,35 @@ int newest(const char* listUrl, const char* path) {
     if (!read_file(path, text) || !winpatch::parse_patch_list(listUrl, text, entry)) {
         return 1;
     }
-    std::printf("%d %s\n", entry.version, entry.url.c_str());
+    const std::string list = winpatch::file_list_url(entry.url);
+    std::printf("version %d\narchive %s\narchive-sig %s\nfiles %s\nfiles-sig %s\n", entry.version,
+                entry.url.c_str(), winpatch::signature_url(entry.url).c_str(), list.c_str(),
+                winpatch::signature_url(list).c_str());
+    return 0;
+}
+
+void print_hex(const uint8_t* bytes, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        std::printf("%02x", bytes[i]);
+    }
+    std::printf("\n");
+}
+
+int signature(const char* path) {
+    std::string text;
+    winpatch::PatchSignature decoded{};
+    if (!read_file(path, text) || text.size() > winpatch::maxSignatureFileBytes ||
+        !winpatch::decode_patch_signature(text, decoded)) {
+        return 1;
+    }
+    print_hex(decoded.data(), decoded.size());
+    return 0;
+}
+
+int keys(const char* setting) {
+    for (const winpatch::UpdateKey& key : winpatch::parse_update_keys(setting)) {
+        print_hex(key.data(), key.size());
+    }
     return 0;
 }
 
@@ -244,6 +280,12 @@ int main(int argc, char** argv) {
     }
     if (mode == "files" && argc == 3) {
         return files(argv[2]);
+    }
+    if (mode == "signature" && argc == 3) {
+        return signature(argv[2]);
+    }
+    if (mode == "keys" && argc == 3) {
+        return keys(argv[2]);
     }
     return usage();
 }

@@ -17,6 +17,9 @@ from pathlib import Path
 
 import refused_clients
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools"))
+import sign_patch  # noqa: E402
+
 SOURCE = Path(os.environ.get("VARNHOLT_SOURCE_DIR", Path(__file__).resolve().parents[2]))
 PUBLISH = SOURCE / "tools" / "publish_patch.py"
 SIGN = SOURCE / "tools" / "sign_patch.py"
@@ -110,7 +113,7 @@ class Publish(unittest.TestCase):
             self.assertRegex(sig, r"^[A-Za-z0-9+/]{86}==\n$")
             raw = __import__("base64").b64decode(sig)
             der = self.work / "sig.der"
-            der.write_bytes(der_signature(raw))
+            der.write_bytes(sign_patch.der_signature(raw))
             pub = self.work / "pub.pem"
             subprocess.run(["openssl", "pkey", "-in", str(key), "-pubout", "-out", str(pub)],
                            check=True)
@@ -245,16 +248,6 @@ class Refused(unittest.TestCase):
         self.assertEqual((out / "patches.txt").read_text(), "1004.zip\n1005.zip\n")
         subprocess.run([str(CHECK), str(out / "1005.zip"), str(out / "1005.zip.files")],
                        check=True, capture_output=True)
-
-
-def der_signature(raw):
-    def integer(value):
-        body = value.lstrip(b"\0") or b"\0"
-        if body[0] & 0x80:
-            body = b"\0" + body
-        return b"\2" + bytes([len(body)]) + body
-    body = integer(raw[:32]) + integer(raw[32:])
-    return b"\x30" + bytes([len(body)]) + body
 
 
 def main():
