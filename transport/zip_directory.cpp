@@ -129,7 +129,9 @@ bool walk_zip_directory(const ByteSource& archive,
         entry.isDirectory =
             !entry.name.empty() && (entry.name.back() == '/' || entry.name.back() == '\\');
         normalised.assign(entry.name);
-        const bool accepted = sanitize_relative_path(normalised);
+        const PathVerdict verdict = judge_relative_path(normalised);
+        entry.nameRefused = verdict == PathVerdict::refused;
+        const bool accepted = verdict == PathVerdict::accepted;
         switch (visit(ordinal, record.entryCount, entry, normalised, accepted)) {
         case ZipVisit::next:
             break;
