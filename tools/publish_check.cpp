@@ -109,8 +109,14 @@ void judge_entries(const MemoryBytes& archive, const std::string& archiveName, J
         archive, nullptr,
         [&](uint32_t, uint32_t, const ZipEntry& entry, const std::string& name, bool accepted) {
             const std::string raw(entry.name);
+            if (entry.nameRefused) {
+                refuse(judged, raw, "a name no Windows file can have (the launcher refuses the "
+                                    "archive)");
+                return ZipVisit::next;
+            }
             if (!accepted) {
-                refuse(judged, raw, "a name Windows cannot hold (the launcher leaves it out)");
+                refuse(judged, raw, "a name Windows opens as another file or a device (the "
+                                    "launcher leaves it out)");
                 return ZipVisit::next;
             }
             if (name != raw) {

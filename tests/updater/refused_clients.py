@@ -79,7 +79,8 @@ def long_list(folder, version):
         (deep / ("%04d" % i + "d" * 240)).write_bytes(b"")
 
 
-NAME_RULE = "a name Windows cannot hold (the launcher leaves it out)"
+NAME_RULE = "a name Windows opens as another file or a device (the launcher leaves it out)"
+NO_WINDOWS_NAME = "a name no Windows file can have (the launcher refuses the archive)"
 INCOMPLETE = ("no .wasm module or no script besides shell.js, gpu-diagnostics.js and "
               "asset-metrics.js beside it at the top (the launcher refuses an incomplete client)")
 CLASH = "(the launcher installs nothing)"
@@ -93,8 +94,16 @@ CASES = [
      "line": "notes.: " + NAME_RULE, "launcher": ("left-out", "notes.")},
     {"kind": "trailing space in a folder", "make": add({"img /a.png": b"x"}),
      "line": "img /a.png: " + NAME_RULE, "launcher": ("left-out", "img /a.png")},
+    {"kind": "question mark", "make": add({"img/what?.png": b"x"}),
+     "line": "img/what?.png: " + NO_WINDOWS_NAME, "launcher": ("refused", None)},
     {"kind": "colon", "make": add({"a:b.txt": b"x"}),
-     "line": "a:b.txt: " + NAME_RULE, "launcher": ("left-out", "a:b.txt")},
+     "line": "a:b.txt: " + NO_WINDOWS_NAME, "launcher": ("refused", None)},
+    {"kind": "control character", "make": add({"tab\tname.txt": b"x"}),
+     "line": "tab\tname.txt: " + NO_WINDOWS_NAME, "launcher": ("refused", None)},
+    {"kind": "angle bracket, quote, bar and star", "make": add({"<\"|*>.txt": b"x"}),
+     "line": "<\"|*>.txt: " + NO_WINDOWS_NAME, "launcher": ("refused", None)},
+    {"kind": "dot segment", "make": add({"...": b"x"}),
+     "line": "...: " + NAME_RULE, "launcher": ("left-out", "...")},
     {"kind": "backslash", "make": add({"img\\a.png": b"x"}),
      "line": "img\\a.png: the launcher installs it as img/a.png",
      "launcher": ("installed-as", "img/a.png")},
