@@ -28,6 +28,7 @@ import publish_patch  # noqa: E402
 import sign_patch  # noqa: E402
 
 CHUNK = 1 << 20
+RANGE_BYTES = 64 << 10
 # An entity tag that no host gives a file.
 OTHER_ETAG = '"varnholt-check-host-other"'
 
@@ -239,14 +240,11 @@ def check_archive(host, report, command, urls, keys, parsed, scratch, download):
 
 
 def range_to_ask(parsed, size):
-    """(first, last) byte of a single range: the largest entry's span, or the middle of the
-    archive."""
+    """(first, last) byte of a single range as launchers ask them: the start of the largest
+    entry's span (at most RANGE_BYTES of it), or of the archive's middle third without a list."""
     spans = [tuple(int(v) for v in line.split()[1:3]) for line in (parsed or [])[2:]]
-    if spans:
-        offset, length = max(spans, key=lambda span: span[1])
-        return offset, offset + length - 1
-    first = size // 3
-    return first, min(size - 1, first + 4095)
+    first, length = max(spans, key=lambda span: span[1]) if spans else (size // 3, size // 3 + 1)
+    return first, min(first + min(length, RANGE_BYTES), size) - 1
 
 
 def check_ranges(host, report, url, parsed, size, archive):
