@@ -13,7 +13,7 @@ client) and names:
               ("refused", None)       installs nothing and keeps the installed client
               ("incomplete", None)    refuses the staged client: "staged client incomplete"
               ("lifted", NAME)        lifts dist/ to the top: NAME ends up at the top
-              ("whole-archive", None) refuses the file list and fetches the whole archive
+              ("whole-archive", None) takes no file list and fetches the whole archive
               ("version", N)          installs a client whose version.txt names N
 """
 import os
