@@ -22,20 +22,18 @@ namespace winpatch {
 
 namespace {
 
-// The names of the files (not folders) directly in the folder, in UTF-8.
-std::vector<std::string> top_level_files(const std::wstring& folder) {
-    std::vector<std::string> names;
+// Adds the names (UTF-8) of the files, not folders, that match the pattern.
+void add_matching_files(const std::wstring& pattern, std::vector<std::string>& names) {
     WIN32_FIND_DATAW found;
-    ScopedFind find(FindFirstFileW(join_path(folder, L"\\*").c_str(), &found));
+    ScopedFind find(FindFirstFileW(pattern.c_str(), &found));
     if (!find) {
-        return names;
+        return;
     }
     do {
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             names.push_back(wide_to_utf8(found.cFileName));
         }
     } while (FindNextFileW(find.get(), &found));
-    return names;
 }
 
 void write_text(const std::wstring& path, const std::string& text) {
@@ -125,7 +123,10 @@ void install(const uint8_t* archive, uint64_t length, const std::wstring& dataRo
 } // namespace
 
 bool is_client_complete(const std::wstring& folder) {
-    return client_files_complete(top_level_files(folder));
+    std::vector<std::string> names;
+    add_matching_files(join_path(folder, L"\\*.wasm"), names);
+    add_matching_files(join_path(folder, L"\\*.js"), names);
+    return client_files_complete(names);
 }
 
 void sync_embedded_client(const uint8_t* archive, uint64_t length, const std::wstring& dataRoot,
