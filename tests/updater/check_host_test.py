@@ -154,6 +154,24 @@ class CheckHost(unittest.TestCase):
                                and not r["range"]])
 
 
+class NoHost(unittest.TestCase):
+    def test_a_list_not_over_https_or_out_of_reach(self):
+        cases = [
+            ("http://localhost:9/win/patches.txt",
+             "fail patch list: http://localhost:9/win/patches.txt is not an https:// URL: "
+             "launchers fetch patch lists over HTTPS only"),
+            ("https://localhost:9/win/patches.txt",
+             "fail patch list: https://localhost:9/win/patches.txt cannot be fetched over HTTPS"),
+        ]
+        for url, line in cases:
+            with self.subTest(url):
+                done = subprocess.run([sys.executable, str(CHECK_HOST), url], capture_output=True,
+                                      text=True, timeout=60)
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(len(done.stdout.splitlines()), 1, done.stdout)
+                self.assertTrue(done.stdout.startswith(line), done.stdout)
+
+
 def main():
     os.environ["VARNHOLT_PUBLISH_CHECK"] = sys.argv[1]
     unittest.main(argv=[sys.argv[0], "-v"])
