@@ -102,9 +102,10 @@ class Published(unittest.TestCase):
     def publish(self, files, version, key=None):
         folder = self.root / ("client%d" % version)
         wh.write_tree(folder, files)
+        # The cases of a table publish their own 1006 over the one before (no cache in between).
         subprocess.run([sys.executable, str(PUBLISH), str(folder), "--version", str(version),
-                        "--out", str(self.served / "win")] + (["--key", str(key)] if key else []),
-                       check=True)
+                        "--out", str(self.served / "win"), "--replace"] +
+                       (["--key", str(key)] if key else []), check=True, stdout=subprocess.DEVNULL)
         return (self.served / "win" / ("%d.zip.files" % version)).read_bytes()
 
     def nginx(self, rate=None):
