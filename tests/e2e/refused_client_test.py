@@ -94,8 +94,14 @@ class RefusedClients(unittest.TestCase):
                 done = next(m for m in log if m.startswith("patch_worker: auto_patch="))
                 said = detail if outcome == "version" else VERSION
                 updated = done.startswith("patch_worker: auto_patch=updated version=%d " % said)
-                self.assertTrue({200, 206} & {r["status"] for r in asked
-                                              if r["path"] == "/win/%d.zip" % VERSION},
+                fetched = {200, 206} & {r["status"] for r in asked
+                                        if r["path"] == "/win/%d.zip" % VERSION}
+                # A file list that names what no Windows file can hold, or names that clash,
+                # refuses the update before any of the archive is asked for.
+                by_list = outcome == "refused" and any(
+                    m.startswith("patch_worker: refused name=%d.zip reason=" % VERSION)
+                    for m in log) and not fetched
+                self.assertTrue(fetched or by_list,
                                 "offered and fetched, whole or in ranges: %r" % asked)
                 if outcome in ("refused", "incomplete"):
                     self.assertTrue(done.startswith("patch_worker: auto_patch=noop version=1003 "),
