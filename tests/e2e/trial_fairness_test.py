@@ -33,9 +33,7 @@ def patch_url():
     return "https://localhost:%d/win/patches.txt" % ARGS.port
 
 
-def record(version, previous, failed, start_open, committed=0):
-    return ("version=%d\nprevious=%d\nfailed_starts=%d\nstart_open=%d\ncommitted=%d\n"
-            % (version, previous, failed, start_open, committed)).encode()
+record = rf.trial_record
 
 
 def not_judged(reason):
