@@ -94,7 +94,9 @@ void StartJudge::own_read(std::string_view resultJson, uint64_t askedAt) {
     if (verdict_ != StartVerdict::pending || !started_) {
         return;
     }
-    if (resultJson == "\"login|false\"" && askedAt <= deadline()) {
+    // The last read counts as made at the deadline, however late its timer came.
+    const uint64_t limit = lastAsked_ && lastAskedAt_ > deadline() ? lastAskedAt_ : deadline();
+    if (resultJson == "\"login|false\"" && askedAt <= limit) {
         verdict_ = StartVerdict::healthy;
     } else if (lastAsked_ && askedAt >= deadline()) {
         // The last read's answer: the watcher saw no login screen in the whole window.
@@ -126,6 +128,7 @@ bool StartJudge::tick(uint64_t now) {
     if (now >= deadline()) {
         readDue_ = false;
         lastAsked_ = true;
+        lastAskedAt_ = now;
         return true;
     }
     if (readDue_) {

@@ -89,6 +89,7 @@ private:
     bool documentStarted_ = false;
     bool readDue_ = false;  // a document started and has no watcher yet
     bool lastAsked_ = false;
+    uint64_t lastAskedAt_ = 0;
     uint64_t start_ = 0;
     uint64_t nextRead_ = 0;
 };

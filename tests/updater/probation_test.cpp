@@ -406,6 +406,10 @@ TEST(StartJudge, HealthyOnceTheLoginScreenWasReady) {
          {{200, "null"}, {15100, "null"}, {20100, seen}},
          StartVerdict::healthy},
         {"the last read fails", {}, {{200, loading}, {60100, "null"}}, StartVerdict::failed},
+        {"the last read's timer came late: its answer is still the verdict",
+         {},
+         {{200, loading}, {60350, seen}},
+         StartVerdict::healthy},
     };
     for (const Case& c : cases) {
         StartJudge judge;
