@@ -35,8 +35,9 @@ ProbationPlan plan_probation(const ProbationFacts& facts) {
     if (next.startOpen) {
         ++next.failedStarts; // that start ended with neither a verdict nor a clean exit
         next.startOpen = false;
-        plan.killedStart = true;
     }
+    // Said only where the count goes on to matter: a trial that ends here ends either way.
+    const bool killed = record.startOpen;
     if (facts.installedVersion != record.version) {
         // The previous client back in place while a rollback was due: the rollback's swap was
         // done and a kill came before its record was removed. Anything else took the trial
@@ -44,6 +45,7 @@ ProbationPlan plan_probation(const ProbationFacts& facts) {
         const bool rolledBack = facts.installedVersion == record.previous &&
                                 next.failedStarts >= failedStartsForRollback;
         plan.step = rolledBack ? ProbationStep::finish_rollback : ProbationStep::discard;
+        plan.killedStart = rolledBack && killed;
         return plan;
     }
     if (next.failedStarts >= failedStartsForRollback) {
@@ -51,11 +53,13 @@ ProbationPlan plan_probation(const ProbationFacts& facts) {
         const bool usable = facts.previousFound && facts.previousComplete &&
                             facts.previousVersion == record.previous;
         plan.step = usable ? ProbationStep::roll_back : ProbationStep::discard;
+        plan.killedStart = usable && killed;
         plan.record = next;
         return plan;
     }
     next.startOpen = true;
     plan.step = ProbationStep::on_trial;
+    plan.killedStart = killed;
     plan.record = next;
     return plan;
 }

@@ -36,7 +36,8 @@ struct ProbationPlan {
     ProbationStep step = ProbationStep::none;
     ProbationRecord record; // for on_trial: what to write; otherwise the record as read
     // The record's last start was still open: the launcher was killed during it, so that start
-    // failed. (A crash settles its start itself; every other ending is settled before exit.)
+    // failed (a crash settles its start itself; every other ending is settled before exit). Set
+    // only when the trial goes on or rolls back with that failure counted.
     bool killedStart = false;
 };
 

@@ -182,7 +182,7 @@ TEST(PlanProbation, Table) {
 }
 
 // A start still open in the record was killed (a crash settles its own start): the next start
-// counts it and says so. A committed trial or one a newer embedded client ends counts nothing.
+// counts it and says so, where the count goes on to matter: a trial that ends here says nothing.
 TEST(PlanProbation, AnOpenStartWasKilled) {
     struct Case {
         const char* what;
@@ -193,12 +193,23 @@ TEST(PlanProbation, AnOpenStartWasKilled) {
     committed.record.committed = true;
     ProbationFacts newer = on_disk(trial(1, true));
     newer.embeddedVersion = 1006;
+    auto with_installed = [](ProbationFacts facts, int32_t version) {
+        facts.installedVersion = version;
+        return facts;
+    };
+    ProbationFacts without_previous = on_disk(trial(1, true));
+    without_previous.previousFound = false;
+    without_previous.previousComplete = false;
     const Case cases[] = {
         {"closed, crashed or settled", on_disk(trial(1, false)), false},
         {"open", on_disk(trial(0, true)), true},
         {"open after one failure: the rollback is due", on_disk(trial(1, true)), true},
         {"committed", committed, false},
         {"ended by a newer embedded client", newer, false},
+        {"another client took its place", with_installed(on_disk(trial(0, true)), 1003), false},
+        {"the rollback's swap done, then a kill", with_installed(on_disk(trial(1, true)), 1004),
+         true},
+        {"a rollback due without a whole previous client", without_previous, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(winpatch::plan_probation(c.facts).killedStart, c.killed) << c.what;
