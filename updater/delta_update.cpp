@@ -34,7 +34,13 @@ struct DeltaPaths {
     std::wstring folder;
     std::wstring client;
     std::wstring record;
+    std::wstring installed;
 };
+
+// The completion of a staged client may rewrite its server.json (the patch address).
+bool rewritten_by_update(const std::string& name) {
+    return name == "server.json" || ends_with(name, "/server.json");
+}
 
 class DeltaAttempt {
   public:
@@ -43,7 +49,8 @@ class DeltaAttempt {
         : entry_(entry), distDir_(distDir), dataRoot_(dataRoot), cancelFlag_(cancelFlag),
           progress_(progress), paths_{join_path(dataRoot, L"\\dist_delta"),
                                       join_path(dataRoot, L"\\dist_delta\\client"),
-                                      join_path(dataRoot, L"\\dist_delta\\delta.record")} {}
+                                      join_path(dataRoot, L"\\dist_delta\\delta.record"),
+                                      join_path(dataRoot, L"\\installed.record")} {}
 
     DeltaVerdict run(const ServerConfig& config, std::string_view keySetting,
                      int32_t currentVersion);
@@ -183,7 +190,11 @@ DeltaVerdict DeltaAttempt::run(const ServerConfig& config, std::string_view keyS
             sizes.insert(list_.entries[e].size);
         }
     }
-    const std::vector<HeldFile> held = hash_held_files(distDir_, sizes);
+    // Without a record (or with a damaged one) every held file is hashed.
+    InstalledRecord installedFiles;
+    read_installed_record(paths_.installed, installedFiles);
+    const std::vector<HeldFile> held =
+        hash_held_files(distDir_, sizes, installedFiles, currentVersion);
     const DeltaPlan plan = plan_delta(list_, held, staged);
     if (fetch_too_large(plan, list_)) {
         return full("too-much");
@@ -199,12 +210,10 @@ DeltaVerdict DeltaAttempt::run(const ServerConfig& config, std::string_view keyS
         return fetched;
     }
     for (size_t e = 0; e < list_.entries.size(); ++e) {
-        // The completion below may rewrite the staged server.json (the patch address).
         const std::string& name = list_.entries[e].name;
         if (plan.sources[e] == EntrySource::keep &&
             !keep_file(entry_path(distDir_, held[plan.keptFrom[e]].name),
-                       entry_path(paths_.client, name),
-                       name == "server.json" || ends_with(name, "/server.json"))) {
+                       entry_path(paths_.client, name), rewritten_by_update(name))) {
             return full("entry-bad");
         }
     }
@@ -220,6 +229,12 @@ DeltaVerdict DeltaAttempt::run(const ServerConfig& config, std::string_view keyS
     const bool installed =
         install_staged_client(entry_, currentVersion, dataRoot_, distDir_, paths_.client, progress_);
     delete_tree(paths_.folder);
+    // Every entry now in place was checked against the list: fetched and unpacked, or held and
+    // hashed (or vouched for by the record of the same files).
+    if (installed) {
+        write_installed_record(paths_.installed,
+                               record_installed_files(distDir_, list_, rewritten_by_update));
+    }
     return installed ? DeltaVerdict::installed : DeltaVerdict::stopped;
 }
 
