@@ -18,7 +18,9 @@ The file list, one line each, ended by LF:
     archive <size> <sha256>
     file <sha256> <size> <span offset> <span length> <name>
 with one "file" line per entry in archive order; the span covers the entry's local header and
-data; <sha256> is lower-case hex, of the whole archive or of the entry's content.
+data; <sha256> is lower-case hex, of the whole archive or of the entry's content. A client of
+more than 65,535 files (version.txt counted) or with a name longer than 1,024 bytes of UTF-8 is
+refused: the launcher takes no such list.
 """
 import argparse
 import hashlib
@@ -34,6 +36,9 @@ import sign_patch  # noqa: E402
 
 STAMP = (1980, 1, 1, 0, 0, 0)
 LIST_HEADER = "varnholt-files 1\n"
+# The file list's limits, as the launcher reads it.
+MAX_ENTRIES = 65535
+MAX_NAME_BYTES = 1024
 
 
 def leading_number(text):
@@ -66,6 +71,9 @@ def client_entries(folder, version):
         name = path.relative_to(folder).as_posix()
         if not acceptable(name):
             sys.exit("%s: the launcher cannot install an entry of that name" % name)
+        if len(name.encode("utf-8")) > MAX_NAME_BYTES:
+            sys.exit("%s: a name of %d bytes; the file list takes names of at most %d bytes"
+                     % (name, len(name.encode("utf-8")), MAX_NAME_BYTES))
         entries[name] = path.read_bytes()
     if "version.txt" in entries:
         said = leading_number(entries["version.txt"].decode("utf-8", "replace"))
@@ -73,6 +81,9 @@ def client_entries(folder, version):
             sys.exit("version.txt says %s, not %d" % (said, version))
     else:
         entries["version.txt"] = ("%d\n" % version).encode()
+    if len(entries) > MAX_ENTRIES:
+        sys.exit("%s: %d files with version.txt; a patch holds at most %d (the file list's limit)"
+                 % (folder, len(entries), MAX_ENTRIES))
     lowered = {}
     for name in entries:
         other = lowered.setdefault(name.lower(), name)

@@ -162,9 +162,15 @@ DeltaVerdict DeltaAttempt::run(const ServerConfig& config, std::string_view keyS
                                 int32_t currentVersion) {
     const std::string listUrl = file_list_url(entry_.url);
     std::string text;
-    // A host without lists answers 404: the update is then today's full archive.
-    if (!http_download(listUrl, listConnectMs, listTransferMs, &text, nullptr, ProgressFn(),
-                       cancelFlag_)) {
+    // A host without lists answers 404: the update is then today's full archive. The list has
+    // a limit of its own, far above the one of other bodies kept in memory: a client of tens of
+    // thousands of files has a list of megabytes.
+    const BodyFetch listFetch = http_download_capped(listUrl, listConnectMs, listTransferMs, text,
+                                                     maxFileListBytes, cancelFlag_);
+    if (listFetch == BodyFetch::over_limit) {
+        return full("list-bad");
+    }
+    if (listFetch != BodyFetch::done) {
         return cancel_requested(cancelFlag_) ? DeltaVerdict::stopped : full("no-list");
     }
     if (signing_required(keySetting)) {

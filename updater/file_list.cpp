@@ -13,7 +13,6 @@ namespace winpatch {
 namespace {
 
 constexpr uint64_t localHeaderBytes = 30;
-constexpr size_t maxEntries = 0xFFFF;
 // The archive reader takes 32-bit offsets and sizes only.
 constexpr uint64_t maxArchiveBytes = 0xFFFFFFFFu;
 
@@ -53,6 +52,9 @@ bool parse_entry(std::string_view line, uint64_t archiveSize, FileListEntry& ent
     std::string_view hash, size, offset, length;
     if (!take_keyword(line, "file") || !take_field(line, hash) || !take_field(line, size) ||
         !take_field(line, offset) || !take_field(line, length)) {
+        return false;
+    }
+    if (line.size() > maxFileListNameBytes) {
         return false;
     }
     entry.name.assign(line);
@@ -96,7 +98,7 @@ bool parse_file_list(std::string_view text, FileList& list) {
     uint64_t spansEnd = 0;
     while (!text.empty()) {
         FileListEntry entry;
-        if (parsed.entries.size() == maxEntries || !take_line(text, line) ||
+        if (parsed.entries.size() == maxFileListEntries || !take_line(text, line) ||
             !parse_entry(line, parsed.archiveSize, entry) || entry.spanOffset < spansEnd) {
             return false;
         }

@@ -301,6 +301,33 @@ class Delta(Published):
         # and time are as recorded was kept unread, as it stands.
         self.assert_differential(dict(newer, **{"assets/pack1.bin": kept_unread}), newer)
 
+    def test_a_client_of_fifty_thousand_files(self):
+        # A web client's shape: tens of thousands of small chunks, whose list (megabytes) is
+        # larger than any other body the launcher keeps in memory.
+        host = self.nginx()
+        rng = random.Random(50000)
+        chunks = {"chunks/%03d/part-%05d.js" % (i % 500, i): rng.randbytes(rng.randrange(64, 600))
+                  for i in range(50000)}
+        changed = b"changed chunk"
+        old, new, listing = self.prepare(host.url("/win/patches.txt"),
+                                         dict(chunks, **{"chunks/123/part-10123.js": changed}))
+        self.assertGreater(len(listing), 4 * MIB)
+        # The old client has the same chunks but one.
+        install(self.dist, dict(old, **chunks))
+        self.old = tree(self.dist)
+        host.clear_log()
+        run, log = self.run_update()
+        self.assertEqual(run.result, "updated")
+        self.assert_differential(new)
+        at = spans(listing)
+        fetched = ["chunks/123/part-10123.js", "version.txt"]
+        self.assertEqual(log, ["patch_worker: delta name=1006.zip fetched=2/%d bytes=%d of %d"
+                               % (len(new), sum(at[n][1] for n in fetched),
+                                  (self.served / "win" / "1006.zip").stat().st_size)])
+        self.assertEqual(sorted(r["range"] for r in self.archive_requests(host)),
+                         sorted("bytes=%d-%d" % (at[n][0], at[n][0] + at[n][1] - 1)
+                                for n in fetched))
+
     def test_no_list_is_the_full_archive(self):
         host = self.nginx()
         old, new, _ = self.prepare(host.url("/win/patches.txt"), {"assets/pack1.bin": b"x"})

@@ -146,6 +146,30 @@ TEST(FileList, EveryFieldWrongOnce) {
     }
 }
 
+// Names run to 1,024 bytes; the size limit holds the most entries with the longest names and
+// the largest numbers, and no more than that.
+TEST(FileList, LimitsOfTheFormat) {
+    const auto list_with_name = [](const std::string& name) {
+        return "varnholt-files 1\nversion 1005\narchive 100000 " + hashA + "\nfile " + hashB +
+               " 10 0 2000 " + name + "\n";
+    };
+    const std::string longest = std::string(1000, 'n') + "/" + std::string(20, 'x') + ".js";
+    ASSERT_EQ(longest.size(), winpatch::maxFileListNameBytes);
+    FileList list;
+    EXPECT_TRUE(winpatch::parse_file_list(list_with_name(longest), list));
+    EXPECT_FALSE(winpatch::parse_file_list(list_with_name("a" + longest), list));
+
+    const std::string longestLine = "file " + hashA + " 268435456 4294967295 4294967295 " +
+                                    longest + "\n";
+    EXPECT_EQ(longestLine.size(), winpatch::maxFileListLineBytes);
+    const std::string longestHeader = "varnholt-files 1\nversion 2147483647\narchive 4294967295 " +
+                                      hashA + "\n";
+    EXPECT_GE(winpatch::maxFileListBytes,
+              longestHeader.size() + winpatch::maxFileListEntries * longestLine.size());
+    EXPECT_LT(winpatch::maxFileListBytes,
+              longestHeader.size() + (winpatch::maxFileListEntries + 1) * longestLine.size());
+}
+
 TEST(FileList, UrlBesideTheArchive) {
     EXPECT_EQ(winpatch::file_list_url("https://p.example/win/1005.zip"),
               "https://p.example/win/1005.zip.files");
