@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <unordered_map>
 
 #include "app/file_util.h"
 #include "app/scoped_handle.h"
@@ -28,34 +29,11 @@ uint8_t* piece_buffer() {
     return buffer.get();
 }
 
-// Size and last-write time of a file (not a folder), in one call.
-bool file_stamp(const std::wstring& path, uint64_t& size, uint64_t& writeTime) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
-        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return false;
-    }
-    size = static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
-    writeTime = static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 |
-                data.ftLastWriteTime.dwLowDateTime;
-    return true;
-}
-
-// True when the record vouches for the file as it is now: its digest is then taken as read.
-bool vouched_for(const InstalledRecord& installed, int32_t installedVersion,
-                 const std::string& name, const std::wstring& path, HeldFile& file) {
-    if (installed.version != installedVersion || installed.files.count(name) == 0) {
-        return false;
-    }
-    uint64_t writeTime = 0;
-    return file_stamp(path, file.size, writeTime) &&
-           vouched_digest(installed, installedVersion, name, file.size, writeTime, file.sha256);
-}
-
 struct HashCandidate {
     std::string name;
     std::wstring path;
     uint64_t size = 0;
+    uint64_t writeTime = 0;
 };
 
 // Runs `work(i)` for every i below `count`, over up to `threads` threads (this one among them).
@@ -67,8 +45,12 @@ template <typename Work> void share_out(size_t count, unsigned threads, const Wo
         }
     };
     std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t) {
-        helpers.emplace_back(run);
+    try {
+        for (unsigned t = 1; t < threads; ++t) {
+            helpers.emplace_back(run);
+        }
+    } catch (...) {
+        // No more threads to be had: those started and this one share the work.
     }
     run();
     for (std::thread& helper : helpers) {
@@ -115,10 +97,10 @@ bool hash_file(const std::wstring& path, uint64_t& size, Sha256Digest& digest) {
 std::vector<HeldFile> hash_held_files(const std::wstring& folder, const std::set<uint64_t>& sizes,
                                       const InstalledRecord& installed, int32_t installedVersion) {
     std::vector<HashCandidate> candidates;
-    for_each_file_below(folder, [&](const std::string& relative, const std::wstring& path,
-                                    uint64_t size) {
+    for_each_stamped_file_below(folder, [&](const std::string& relative, const std::wstring& path,
+                                            uint64_t size, uint64_t writeTime) {
         if (sizes.count(size) != 0) {
-            candidates.push_back({relative, path, size});
+            candidates.push_back({relative, path, size, writeTime});
         }
     });
     std::vector<HeldFile> hashed(candidates.size());
@@ -129,10 +111,13 @@ std::vector<HeldFile> hash_held_files(const std::wstring& folder, const std::set
     share_out(candidates.size(), threads, [&](size_t i) {
         HeldFile& file = hashed[i];
         const HashCandidate& candidate = candidates[i];
-        whole[i] =
-            (vouched_for(installed, installedVersion, candidate.name, candidate.path, file) ||
-             hash_file(candidate.path, file.size, file.sha256)) &&
-            file.size == candidate.size;
+        if (vouched_digest(installed, installedVersion, candidate.name, candidate.size,
+                           candidate.writeTime, file.sha256)) {
+            file.size = candidate.size;
+            whole[i] = 1;
+            return;
+        }
+        whole[i] = hash_file(candidate.path, file.size, file.sha256) && file.size == candidate.size;
     });
     std::vector<HeldFile> held;
     held.reserve(candidates.size());
@@ -164,17 +149,22 @@ bool keep_file(const std::wstring& from, const std::wstring& to, bool rewritten)
 
 InstalledRecord record_installed_files(const std::wstring& distDir, const FileList& list,
                                        bool (*rewritten)(const std::string& name)) {
-    InstalledRecord record;
-    record.version = list.version;
+    std::unordered_map<std::string_view, const FileListEntry*> listed;
+    listed.reserve(list.entries.size());
     for (const FileListEntry& entry : list.entries) {
-        InstalledFile file;
-        if (!rewritten(entry.name) &&
-            file_stamp(entry_path(distDir, entry.name), file.size, file.writeTime) &&
-            file.size == entry.size) {
-            file.sha256 = entry.sha256;
-            record.files.emplace(entry.name, file);
+        if (!rewritten(entry.name)) {
+            listed.emplace(entry.name, &entry);
         }
     }
+    InstalledRecord record;
+    record.version = list.version;
+    for_each_stamped_file_below(distDir, [&](const std::string& relative, const std::wstring&,
+                                             uint64_t size, uint64_t writeTime) {
+        const auto found = listed.find(relative);
+        if (found != listed.end() && found->second->size == size) {
+            record.files.emplace(relative, InstalledFile{size, writeTime, found->second->sha256});
+        }
+    });
     return record;
 }
 
