@@ -4,8 +4,8 @@
 //     (BCrypt), and the portable rounds beside them;
 //   - hashing the kept files of a web client of many small files (hash_held_files) against
 //     reading the same files on one thread with one buffer and no hash at all;
-//   - taking those files over into a staged client (keep_file for each) against a bare
-//     CreateHardLinkW loop into folders made by CreateDirectoryW.
+//   - taking those files over into a staged client (make_folders_for, then keep_file for each)
+//     against a bare CreateHardLinkW loop into folders made by CreateDirectoryW.
 // Run by scripts/bench.sh.
 #include <windows.h>
 #include <bcrypt.h>
@@ -159,6 +159,12 @@ void kept_file_hashing(const std::wstring& client, uint64_t bytes, int rounds) {
 void take_over(const std::wstring& client, int rounds) {
     const std::wstring ours = scratch(L"kept-ours");
     const std::wstring bare = scratch(L"kept-bare");
+    std::vector<std::string> nameText;
+    for (int file = 0; file < clientFiles; ++file) {
+        nameText.push_back("chunk" + std::to_string(file % clientFolders) + "/part" +
+                           std::to_string(file) + ".js");
+    }
+    const std::vector<std::string_view> names(nameText.begin(), nameText.end());
     bool ok = true;
     // Each round starts from an empty staged folder; clearing it is not timed.
     bench::Paired runs;
@@ -168,6 +174,7 @@ void take_over(const std::wstring& client, int rounds) {
         CreateDirectoryW(ours.c_str(), nullptr);
         CreateDirectoryW(bare.c_str(), nullptr);
         const auto run_ours = [&] {
+            winpatch::make_folders_for(ours, names);
             for (int file = 0; file < clientFiles; ++file) {
                 ok = winpatch::keep_file(client + L"\\" + file_name(file),
                                          ours + L"\\" + file_name(file), false) &&
@@ -203,7 +210,7 @@ void take_over(const std::wstring& client, int rounds) {
     std::printf("  bare CreateHardLinkW loop:  %s  %.3f ms per file\n",
                 bench::spread_text(runs.peer, "%.1f ms").c_str(),
                 bench::median(runs.peer) / clientFiles);
-    std::printf("  keep_file:                  %s  %.3f ms per file\n",
+    std::printf("  folders, then keep_file:    %s  %.3f ms per file\n",
                 bench::spread_text(runs.ours, "%.1f ms").c_str(),
                 bench::median(runs.ours) / clientFiles);
     std::printf("  ratio keep_file/bare link: %s (goal <= 1.2)\n",

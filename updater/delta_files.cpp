@@ -168,6 +168,21 @@ InstalledRecord record_installed_files(const std::wstring& distDir, const FileLi
     return record;
 }
 
+void make_folders_for(const std::wstring& root, const std::vector<std::string_view>& names) {
+    // A folder sorts before every name below it.
+    std::set<std::string_view> folders;
+    for (const std::string_view name : names) {
+        for (size_t slash = name.find('/'); slash != std::string_view::npos;
+             slash = name.find('/', slash + 1)) {
+            folders.insert(name.substr(0, slash));
+        }
+    }
+    for (const std::string_view folder : folders) {
+        // One that cannot be made is left to keep_file, which makes the parents it needs.
+        CreateDirectoryW(entry_path(root, std::string(folder)).c_str(), nullptr);
+    }
+}
+
 bool write_installed_record(const std::wstring& path, const InstalledRecord& record) {
     return replace_file(path, format_installed_record(record));
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "updater/delta_plan.h"
@@ -40,6 +41,10 @@ bool read_installed_record(const std::wstring& path, InstalledRecord& record);
 // the volume allows it, so that an unchanged file costs neither a copy nor its space; else, and
 // always for a file that will be written to in its new place, a copy.
 bool keep_file(const std::wstring& from, const std::wstring& to, bool rewritten);
+
+// Makes every folder below `root` that the "/" separated names lie in, parents first, one call a
+// folder: the files kept into them then cost a link each.
+void make_folders_for(const std::wstring& root, const std::vector<std::string_view>& names);
 
 // The record is written to a temporary file that is then renamed over the old one, so that a
 // process killed or a power cut at any moment leaves either the old record or the new one.

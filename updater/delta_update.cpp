@@ -215,6 +215,13 @@ DeltaVerdict DeltaAttempt::run(const ServerConfig& config, std::string_view keyS
     if (fetched != DeltaVerdict::installed) {
         return fetched;
     }
+    std::vector<std::string_view> kept;
+    for (size_t e = 0; e < list_.entries.size(); ++e) {
+        if (plan.sources[e] == EntrySource::keep) {
+            kept.push_back(list_.entries[e].name);
+        }
+    }
+    make_folders_for(paths_.client, kept);
     for (size_t e = 0; e < list_.entries.size(); ++e) {
         const std::string& name = list_.entries[e].name;
         if (plan.sources[e] == EntrySource::keep &&
