@@ -43,9 +43,23 @@ struct KillWatch {
     std::string holds; // with "holds:<path>|<text>": the text the file must hold
 };
 
+// Read with every sharing allowed, so that the look never stands in the way of the file's
+// writer (which would then stop the update as it stops for a record held by another program).
 bool file_holds(const std::wstring& path, const std::string& text) {
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
     std::string bytes;
-    return read_whole_file(path, bytes) && bytes.find(text) != std::string::npos;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+        bytes.append(chunk, got);
+    }
+    CloseHandle(file);
+    return bytes.find(text) != std::string::npos;
 }
 
 DWORD WINAPI watch_and_kill(LPVOID parameter) {
@@ -58,7 +72,8 @@ DWORD WINAPI watch_and_kill(LPVOID parameter) {
             TerminateProcess(GetCurrentProcess(), 99);
         }
         seen = seen || present;
-        // Reading a file keeps it open: a slower look leaves its writer room to replace it.
+        // Reading a file keeps it open: a slower look leaves its writer room to replace it (a
+        // replacement by rename still waits for the handle to close).
         Sleep(watch->holds.empty() ? 1 : 10);
     }
 }
