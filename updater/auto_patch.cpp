@@ -16,12 +16,16 @@
 #include "updater/disk_room.h"
 #include "updater/download_tries.h"
 #include "updater/patch_list.h"
+#include "updater/probation_files.h"
 #include "updater/progress_callbacks.h"
+#include "updater/install_id.h"
 #include "updater/progress_text.h"
+#include "updater/rollout_fetch.h"
 #include "updater/server_manifest_files.h"
 #include "updater/signed_update.h"
 #include "updater/staged_client.h"
 #include "updater/sync_decision.h"
+#include "updater/update_choice.h"
 
 namespace winpatch {
 
@@ -119,6 +123,33 @@ void show_download_failure(const ProgressSink& progress, ProgressInfo& record, i
     Sleep(failureNoticeMs);
 }
 
+// The version this install goes to, from the patch list and the rollout file beside it. A
+// rollout file that is ignored leaves the installed version for this start.
+UpdateChoice choose_version(const std::string& patchUrl, const std::string& list, int32_t current,
+                            const std::wstring& dataRoot, uint64_t tick,
+                            const std::atomic<bool>* cancelFlag) {
+    const RolloutRead rollout =
+        fetch_rollout(patchUrl, dataRoot, updatePublicKeys, tick, cancelFlag);
+    if (rollout.state == RolloutState::ignored || rollout.state == RolloutState::cancelled) {
+        return UpdateChoice();
+    }
+    UpdateChoiceFacts facts;
+    facts.entries = parse_patch_entries(patchUrl, list);
+    facts.rollout = rollout.file;
+    facts.installId = ensure_install_id(dataRoot);
+    facts.installedVersion = current;
+    for (const PatchEntry& listed : facts.entries) {
+        // Newer versions are logged when held; older ones count only for a recall.
+        if (listed.version != current && facts.held.count(listed.version) == 0 &&
+            (listed.version > current ? update_held(dataRoot, listed.version)
+                                      : version_held(dataRoot, listed.version))) {
+            facts.held.insert(listed.version);
+        }
+    }
+    const UpdateChoice choice = choose_update(facts);
+    return choice;
+}
+
 } // namespace
 
 bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
@@ -133,18 +164,22 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
     post(progress, record);
 
     std::string list;
-    if (!http_download(patch_list_request_url(config.patch_url, GetTickCount64()), listConnectMs,
+    const uint64_t tick = GetTickCount64();
+    if (!http_download(patch_list_request_url(config.patch_url, tick), listConnectMs,
                        listTransferMs, &list, nullptr, ProgressFn(), cancelFlag) ||
         cancel_requested(cancelFlag)) {
         return false;
     }
-    PatchEntry entry;
-    if (!parse_patch_list(config.patch_url, list, entry) || entry.version <= current ||
-        update_held(dataRoot, entry.version)) {
+    const UpdateChoice choice = choose_version(config.patch_url, list, current, dataRoot, tick,
+                                               cancelFlag);
+    if (choice.move != UpdateMove::update) {
         // Entries staged for a version that will not be installed serve no later start.
-        discard_delta_work(dataRoot);
+        if (!cancel_requested(cancelFlag)) {
+            discard_delta_work(dataRoot);
+        }
         return false;
     }
+    const PatchEntry& entry = choice.entry;
     record = download_announce_record(entry.version, utf8_to_wide(entry.file_name), current);
     post(progress, record);
 
