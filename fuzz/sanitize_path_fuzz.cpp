@@ -1,4 +1,5 @@
-// sanitize_relative_path, with the properties every accepted path must have.
+// judge_relative_path, with the properties every accepted path must have, and a refusal for every
+// input that holds a character no Windows file name can.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,10 +10,19 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string path(reinterpret_cast<const char*>(data), size);
-    if (!sanitize_relative_path(path)) {
+    bool unholdable = false;
+    for (const char c : path) {
+        unholdable = unholdable || static_cast<unsigned char>(c) < 0x20 ||
+                     std::string_view("<>:\"|?*").find(c) != std::string_view::npos;
+    }
+    const PathVerdict verdict = judge_relative_path(path);
+    if (unholdable != (verdict == PathVerdict::refused)) {
+        std::abort();
+    }
+    if (verdict != PathVerdict::accepted) {
         return 0;
     }
-    if (path.empty() || path.find_first_of(std::string_view("\\:\0", 3)) != std::string::npos) {
+    if (path.empty() || path.find('\\') != std::string::npos) {
         std::abort();
     }
     std::string_view rest = path;

@@ -52,22 +52,26 @@ bool is_unsafe_segment(std::string_view segment) {
     return last == '.' || last == ' ' || is_reserved_device_name(segment);
 }
 
+// Characters Win32 refuses in a file name (":" would also name an alternate data stream).
+bool is_unholdable_char(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' ||
+           c == '*';
+}
+
 } // namespace
 
-bool sanitize_relative_path(std::string& path) {
-    if (path.empty()) {
-        return false;
-    }
+PathVerdict judge_relative_path(std::string& path) {
     for (char& c : path) {
         if (c == '\\') {
             c = '/';
-        } else if (c == '\0') {
-            return false;
+        } else if (is_unholdable_char(c)) {
+            return PathVerdict::refused;
         }
     }
     const size_t firstKept = path.find_first_not_of('/');
     if (firstKept == std::string::npos) {
-        return false;
+        return PathVerdict::skipped;
     }
     path.erase(0, firstKept);
     size_t dotSlashes = 0;
@@ -75,18 +79,22 @@ bool sanitize_relative_path(std::string& path) {
         dotSlashes += 2;
     }
     path.erase(0, dotSlashes);
-    if (path.empty() || path.find(':') != std::string::npos) {
-        return false;
+    if (path.empty()) {
+        return PathVerdict::skipped;
     }
     std::string_view rest = path;
     while (true) {
         const size_t slash = rest.find('/');
         if (is_unsafe_segment(rest.substr(0, slash))) {
-            return false;
+            return PathVerdict::skipped;
         }
         if (slash == std::string_view::npos) {
-            return true;
+            return PathVerdict::accepted;
         }
         rest.remove_prefix(slash + 1);
     }
+}
+
+bool sanitize_relative_path(std::string& path) {
+    return judge_relative_path(path) == PathVerdict::accepted;
 }

@@ -129,7 +129,9 @@ bool walk_zip_directory(const ByteSource& archive,
         entry.isDirectory =
             !entry.name.empty() && (entry.name.back() == '/' || entry.name.back() == '\\');
         normalised.assign(entry.name);
-        const bool accepted = sanitize_relative_path(normalised);
+        const PathVerdict verdict = judge_relative_path(normalised);
+        entry.nameRefused = verdict == PathVerdict::refused;
+        const bool accepted = verdict == PathVerdict::accepted;
         switch (visit(ordinal, record.entryCount, entry, normalised, accepted)) {
         case ZipVisit::next:
             break;
@@ -147,18 +149,6 @@ bool walk_zip_directory(const uint8_t* archive, uint64_t length,
                         const std::function<bool(uint32_t count)>& onDirectory,
                         const ZipVisitor& visit) {
     return walk_zip_directory(MemoryBytes(archive, length), onDirectory, visit);
-}
-
-bool zip_unpacked_bytes(const ByteSource& archive, uint64_t& total) {
-    total = 0;
-    return walk_zip_directory(
-        archive, nullptr,
-        [&](uint32_t, uint32_t, const ZipEntry& entry, const std::string&, bool accepted) {
-            if (accepted && !entry.isDirectory) {
-                total += entry.uncompressedSize;
-            }
-            return ZipVisit::next;
-        });
 }
 
 bool zip_entry_offset(const ByteSource& archive, const ZipEntry& entry, uint64_t& dataOffset) {

@@ -21,13 +21,15 @@ struct ZipEntry {
     uint32_t localHeaderOffset = 0;
     std::string_view name;
     bool isDirectory = false; // the raw name ends with "/" or a backslash
+    bool nameRefused = false; // the path rule refused the name (PathVerdict::refused)
 };
 
 // What a visitor tells the walk after one record.
 enum class ZipVisit { next, stop, fail };
 
 // Visits every central directory record in order with its 1-based ordinal, the entry count and
-// its name after sanitize_relative_path (`nameAccepted` false when the rule rejected it).
+// its name after judge_relative_path (`nameAccepted` false when the rule skipped or refused it;
+// `entry.nameRefused` tells the two apart).
 using ZipVisitor = std::function<ZipVisit(uint32_t ordinal, uint32_t count, const ZipEntry& entry,
                                           const std::string& name, bool nameAccepted)>;
 
@@ -46,10 +48,6 @@ bool walk_zip_directory(const uint8_t* archive, uint64_t length,
 // Checks the entry's local header and data bounds; on success `dataOffset` is where its
 // compressedSize bytes start.
 bool zip_entry_offset(const ByteSource& archive, const ZipEntry& entry, uint64_t& dataOffset);
-
-// The sum of the uncompressed sizes of the entries whose names the path rule accepts: what an
-// extraction writes. False when the directory is damaged.
-bool zip_unpacked_bytes(const ByteSource& archive, uint64_t& total);
 
 // Checks the entry's local header and data bounds; on success `data` points at its
 // compressedSize bytes inside the archive.

@@ -243,6 +243,7 @@ bool extract_listed(const ByteSource& archive, const std::wstring& destination,
     bool reachedDirectory = false;
     std::vector<Work> work;
     std::vector<ZipName> names;
+    bool refusedName = false;
     const bool walked = walk_zip_directory(
         archive,
         [&](uint32_t) {
@@ -251,6 +252,7 @@ bool extract_listed(const ByteSource& archive, const std::wstring& destination,
         },
         [&](uint32_t ordinal, uint32_t count, const ZipEntry& entry, const std::string& name,
             bool accepted) {
+            refusedName = refusedName || entry.nameRefused;
             if (accepted) {
                 std::wstring relative = utf8_to_wide(name);
                 std::replace(relative.begin(), relative.end(), L'/', L'\\');
@@ -260,10 +262,11 @@ bool extract_listed(const ByteSource& archive, const std::wstring& destination,
             }
             return ZipVisit::next;
         });
-    // Two entries that Windows writes to the same file would leave whichever came last, and a
-    // file where a folder must be fails half-way: such an archive is refused before anything is
-    // written.
-    if (!reachedDirectory || zip_names_clash(names) || !create_directories(destination)) {
+    // Two entries that Windows writes to the same file would leave whichever came last, a file
+    // where a folder must be or a name no Windows file can have fails half-way: such an archive
+    // is refused before anything is written.
+    if (!reachedDirectory || refusedName || zip_names_clash(names) ||
+        !create_directories(destination)) {
         return false;
     }
     return write_overlapped(archive, work, onEntry, threads) && walked;

@@ -14,7 +14,8 @@ enum class ExtractThreads { helper, callingOnly };
 // True when every entry was written or skipped by the path rule; false at the first failure
 // (files written before it stay), also when an exception (out of memory) ends the work. An
 // archive in which two entries name the same file on Windows, or a file and a folder share a
-// name (zip_names_clash), fails before anything is written. onEntry gets (entry ordinal, entry
+// name (zip_names_clash), or a name is one no Windows file can have (PathVerdict::refused),
+// fails before anything is written. onEntry gets (entry ordinal, entry
 // count) after each entry. From a file, the extraction holds about the largest entry and a few
 // MiB in memory.
 bool extract_zip(const ByteSource& archive, const std::wstring& destination,

@@ -18,10 +18,12 @@ InstalledEntry read_installed_entry(const ByteSource& archive, std::string_view 
     std::optional<ZipEntry> nested;
     bool hasTopIndex = false;
     bool hasNestedIndex = false;
+    bool refusedName = false;
     const bool walked =
         walk_zip_directory(archive, nullptr,
                            [&](uint32_t, uint32_t, const ZipEntry& entry,
                                const std::string& normalised, bool accepted) {
+                               refusedName = refusedName || entry.nameRefused;
                                if (!accepted) {
                                    return ZipVisit::next;
                                }
@@ -43,6 +45,9 @@ InstalledEntry read_installed_entry(const ByteSource& archive, std::string_view 
                            });
     if (!walked) {
         return InstalledEntry::unreadable;
+    }
+    if (refusedName) {
+        return InstalledEntry::refusedName;
     }
     if (zip_names_clash(names)) {
         return InstalledEntry::clash;

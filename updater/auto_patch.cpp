@@ -6,11 +6,12 @@
 
 #include "app/build_settings.h"
 #include "app/file_util.h"
+#include "app/launcher_log.h"
 #include "app/text_convert.h"
 #include "transport/archive_file.h"
 #include "transport/http_download.h"
-#include "transport/zip_directory.h"
 #include "transport/zip_extract.h"
+#include "updater/archive_refusal.h"
 #include "updater/client_rollback.h"
 #include "updater/delta_update.h"
 #include "updater/disk_room.h"
@@ -21,6 +22,7 @@
 #include "updater/install_id.h"
 #include "updater/progress_text.h"
 #include "updater/rollout_fetch.h"
+#include "updater/refused_files.h"
 #include "updater/server_manifest_files.h"
 #include "updater/signed_update.h"
 #include "updater/staged_client.h"
@@ -44,8 +46,22 @@ struct UpdatePaths {
     std::wstring staging;
 };
 
+// What the full download brought: which bytes (answer_identity) and what a verified file list
+// says they must be.
+struct FetchedArchive {
+    ListedArchive listed;
+    std::string identity;
+    bool skipped = false;   // a recorded refusal names these bytes: nothing was fetched
+    bool notListed = false; // the answer's length is known and not the list's archive size
+};
+
+void log_archive_differs(const PatchEntry& entry) {
+    log_line("patch_worker: archive differs from its file list name=" + entry.file_name);
+}
+
 Tries download_archive(const PatchEntry& entry, const UpdatePaths& paths,
-                       const std::atomic<bool>* cancelFlag, const ProgressSink& progress) {
+                       const std::atomic<bool>* cancelFlag, const ProgressSink& progress,
+                       FetchedArchive& fetched) {
     const ProgressFn onBytes = download_progress(entry, progress);
     // What the first attempt left on disk, so that the second asks only for the rest.
     DownloadResume resume;
@@ -55,6 +71,15 @@ Tries download_archive(const PatchEntry& entry, const UpdatePaths& paths,
     const uint64_t installedBytes = folder_file_bytes(paths.dist);
     bool noRoom = false;
     const BodyGate roomGate = [&](uint64_t remaining, uint64_t total) {
+        // A refused archive, or one that is not the list's, is known by its answer's headers.
+        fetched.identity = answer_identity(resume);
+        fetched.skipped = refusal_skips(paths.root, entry, fetched.identity);
+        // An answer without a length is judged by its bytes once they are in.
+        fetched.notListed = !fetched.skipped && fetched.listed.known && total != 0 &&
+                            total != fetched.listed.size;
+        if (fetched.skipped || fetched.notListed) {
+            return false;
+        }
         noRoom = !check_update_room(entry.file_name, paths.root, remaining,
                                     std::max(total, installedBytes));
         return !noRoom;
@@ -67,42 +92,71 @@ Tries download_archive(const PatchEntry& entry, const UpdatePaths& paths,
                                     onBytes, cancelFlag, resume, roomGate)) {
             return Try::done;
         }
-        return noRoom ? Try::over : Try::again;
+        return noRoom || fetched.skipped || fetched.notListed ? Try::over : Try::again;
     });
 }
 
 enum class Staged { done, refused, noRoom };
 
 // The downloaded archive, checked and extracted from its file, which stays open without write or
-// delete sharing from the first check to the end of the extraction.
+// delete sharing from the first check to the end of the extraction. `refusal` names what the
+// archive was refused for, when it is what it holds.
 Staged extract_download(const PatchEntry& entry, const UpdatePaths& paths,
-                        const ProgressSink& progress, const std::atomic<bool>* cancelFlag) {
+                        const ProgressSink& progress, const std::atomic<bool>* cancelFlag,
+                        const FetchedArchive& fetched, Refusal& refusal) {
+    refusal = Refusal::none;
     ArchiveFile archive;
     std::string scratch;
     const uint8_t* head = nullptr;
-    if (!archive.open(paths.download) || !archive.view(0, 4, scratch, head) || head[0] != 'P' ||
-        head[1] != 'K' || !signed_update_accepted(entry, updatePublicKeys, archive, cancelFlag)) {
+    if (!archive.open(paths.download)) {
+        log_line("patch_worker: extract failed name=" + entry.file_name + " reason=open");
+        return Staged::refused;
+    }
+    if (!archive_is_listed(fetched.listed, paths.download)) {
+        log_archive_differs(entry);
+        refusal = Refusal::archiveDiffers;
+        return Staged::refused;
+    }
+    if (!archive.view(0, 4, scratch, head) || head[0] != 'P' || head[1] != 'K') {
+        log_line("patch_worker: extract failed name=" + entry.file_name + " reason=damaged");
+        return Staged::refused;
+    }
+    if (!signed_update_accepted(entry, updatePublicKeys, archive, cancelFlag, refusal)) {
         return Staged::refused;
     }
     uint64_t unpacked = 0;
-    if (!zip_unpacked_bytes(archive, unpacked)) {
+    const ZipCheck check = check_zip_client(archive, unpacked);
+    if (check != ZipCheck::fine) {
+        refusal = refusal_of(check);
+        if (refusal == Refusal::none) {
+            log_line("patch_worker: extract failed name=" + entry.file_name + " reason=damaged");
+        } else {
+            log_refusal(entry, refusal);
+        }
         return Staged::refused;
     }
     if (!check_update_room(entry.file_name, paths.root, 0, unpacked)) {
         return Staged::noRoom;
     }
     delete_tree(paths.staging);
-    return extract_zip(archive, paths.staging, extract_progress(entry, progress)) ? Staged::done
-                                                                                  : Staged::refused;
+    if (!extract_zip(archive, paths.staging, extract_progress(entry, progress))) {
+        log_line("patch_worker: extract failed name=" + entry.file_name + " reason=write-failed");
+        return Staged::refused;
+    }
+    return Staged::done;
 }
 
 // The downloaded archive, staged and completed; the download deleted either way, and the staging
 // removed when the archive is no client or does not fit.
 Staged stage_archive(const PatchEntry& entry, const UpdatePaths& paths, const ServerConfig& config,
-                     const ProgressSink& progress, const std::atomic<bool>* cancelFlag) {
-    const Staged extracted = extract_download(entry, paths, progress, cancelFlag);
+                     const ProgressSink& progress, const std::atomic<bool>* cancelFlag,
+                     const FetchedArchive& fetched, Refusal& refusal) {
+    const Staged extracted = extract_download(entry, paths, progress, cancelFlag, fetched, refusal);
     delete_tree(paths.download);
     if (extracted != Staged::done || !hoist_nested_dist(paths.staging)) {
+        if (extracted == Staged::done) {
+            log_line("patch_worker: extract failed name=" + entry.file_name + " reason=lift-failed");
+        }
         delete_tree(paths.staging);
         return extracted == Staged::done ? Staged::refused : extracted;
     }
@@ -160,6 +214,7 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
     if (config.patch_url.empty()) {
         return false;
     }
+    forget_refusal(dataRoot, current);
     ProgressInfo record = checking_record(current);
     post(progress, record);
 
@@ -183,9 +238,11 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
     record = download_announce_record(entry.version, utf8_to_wide(entry.file_name), current);
     post(progress, record);
 
+    FetchedArchive archive;
     switch (run_delta_update(entry, current, dataRoot, distDir, config, updatePublicKeys,
-                             cancelFlag, progress)) {
+                             cancelFlag, progress, archive.listed)) {
     case DeltaVerdict::installed:
+        forget_refusal(dataRoot, entry.version);
         config = load_server_config(distDir);
         return true;
     case DeltaVerdict::stopped:
@@ -199,23 +256,37 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
 
     const UpdatePaths paths{dataRoot, distDir, join_path(dataRoot, L"\\patch_download.zip"),
                             join_path(dataRoot, L"\\dist_staging")};
-    const Tries fetched = download_archive(entry, paths, cancelFlag, progress);
+    const Tries fetched = download_archive(entry, paths, cancelFlag, progress, archive);
     if (fetched == Tries::cancelled) {
         return false;
     }
     if (fetched != Tries::done) {
         delete_tree(paths.download);
-        show_download_failure(progress, record, current);
+        if (archive.notListed) {
+            log_archive_differs(entry);
+            remember_refusal(dataRoot, entry, Refusal::archiveDiffers, archive.identity);
+        } else if (!archive.skipped) {
+            show_download_failure(progress, record, current);
+        }
         return false;
     }
-    const Staged staged = stage_archive(entry, paths, config, progress, cancelFlag);
+    Refusal refusal = Refusal::none;
+    const Staged staged = stage_archive(entry, paths, config, progress, cancelFlag, archive, refusal);
     if (staged == Staged::noRoom) {
         show_download_failure(progress, record, current);
     }
-    if (staged != Staged::done ||
-        !install_staged_client(entry, current, dataRoot, distDir, paths.staging, progress)) {
+    const bool installed =
+        staged == Staged::done &&
+        install_staged_client(entry, current, dataRoot, distDir, paths.staging, progress, refusal);
+    if (refusal != Refusal::none) {
+        remember_refusal(dataRoot, entry, refusal,
+                         refused_identity(archive.listed, refusal, archive.identity));
         return false;
     }
+    if (!installed) {
+        return false;
+    }
+    forget_refusal(dataRoot, entry.version);
     config = load_server_config(distDir);
     return true;
 }

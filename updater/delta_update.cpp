@@ -16,6 +16,7 @@
 #include "updater/file_list.h"
 #include "updater/patch_signature.h"
 #include "updater/progress_callbacks.h"
+#include "updater/refused_files.h"
 #include "updater/server_manifest_files.h"
 #include "updater/signed_update.h"
 #include "updater/staged_client.h"
@@ -46,13 +47,19 @@ class DeltaAttempt {
                                       join_path(dataRoot, L"\\dist_delta\\delta.record")} {}
 
     DeltaVerdict run(const ServerConfig& config, std::string_view keySetting,
-                     int32_t currentVersion);
+                     int32_t currentVersion, ListedArchive& listed);
 
   private:
     DeltaVerdict full(const char* reason) {
         delete_tree(paths_.folder);
         log_line("patch_worker: full name=" + entry_.file_name + " reason=" + reason);
         return DeltaVerdict::fullArchive;
+    }
+    // The list describes the archive entry for entry: what it holds, the full archive holds too.
+    DeltaVerdict refuse(Refusal refusal) {
+        delete_tree(paths_.folder);
+        remember_refusal(dataRoot_, entry_, refusal, list_identity(list_.archiveSha256));
+        return DeltaVerdict::stopped;
     }
     std::vector<bool> staged_entries();
     DeltaVerdict fetch_ranges(const DeltaPlan& plan);
@@ -140,6 +147,8 @@ DeltaVerdict DeltaAttempt::fetch_ranges(const DeltaPlan& plan) {
             }
             if (!write_whole_file(entry_path(paths_.client, entry.name), content.data(),
                                   content.size())) {
+                log_line("patch_worker: delta stopped name=" + entry_.file_name +
+                         " reason=write-failed");
                 return DeltaVerdict::stopped;
             }
             record_.done.insert(entry.name);
@@ -152,13 +161,20 @@ DeltaVerdict DeltaAttempt::fetch_ranges(const DeltaPlan& plan) {
 }
 
 DeltaVerdict DeltaAttempt::run(const ServerConfig& config, std::string_view keySetting,
-                                int32_t currentVersion) {
+                                int32_t currentVersion, ListedArchive& listed) {
     const std::string listUrl = file_list_url(entry_.url);
     std::string text;
     // A host without lists answers 404: the update is then today's full archive.
     if (!http_download(listUrl, listConnectMs, listTransferMs, &text, nullptr, ProgressFn(),
                        cancelFlag_)) {
         return cancel_requested(cancelFlag_) ? DeltaVerdict::stopped : full("no-list");
+    }
+    // Read before its signature is checked only to know a refused archive by its hash: a forged
+    // list can make a start skip only what was refused already.
+    const FileListRead read = read_file_list(text, list_);
+    if (read != FileListRead::malformed &&
+        refusal_skips(dataRoot_, entry_, list_identity(list_.archiveSha256))) {
+        return DeltaVerdict::stopped;
     }
     if (signing_required(keySetting)) {
         switch (check_signature_file(signature_url(listUrl), keySetting, text, cancelFlag_)) {
@@ -171,8 +187,17 @@ DeltaVerdict DeltaAttempt::run(const ServerConfig& config, std::string_view keyS
         }
     }
     // A list of another version (a signed old list under a newer name) would stage an old client.
-    if (!parse_file_list(text, list_) || list_.version != entry_.version) {
+    if (read == FileListRead::malformed || list_.version != entry_.version) {
         return full("list-bad");
+    }
+    if (read != FileListRead::done) {
+        const Refusal refusal =
+            read == FileListRead::refusedName ? Refusal::badName : Refusal::clash;
+        log_refusal(entry_, refusal);
+        return refuse(refusal);
+    }
+    if (signing_required(keySetting)) {
+        listed = {true, list_.archiveSize, list_.archiveSha256};
     }
     record_.version = list_.version;
     record_.archiveSha256 = list_.archiveSha256;
@@ -211,14 +236,21 @@ DeltaVerdict DeltaAttempt::run(const ServerConfig& config, std::string_view keyS
     if (!hoist_nested_dist(paths_.client)) {
         return full("list-bad");
     }
+    if (!staged_version_accepted(entry_, keySetting, paths_.client)) {
+        return refuse(Refusal::versionMismatch);
+    }
     write_staged_metadata(paths_.client, entry_.version, config);
     log_line("patch_worker: delta name=" + entry_.file_name + " fetched=" +
              decimal_u64(plan.fetchEntries) + "/" + decimal_u64(list_.entries.size()) +
              " bytes=" + decimal_u64(plan.fetchBytes) + " of " + decimal_u64(list_.archiveSize));
     // The list describes the archive entry for entry, so the full archive would stage the same
     // incomplete client: the update ends here either way.
-    const bool installed =
-        install_staged_client(entry_, currentVersion, dataRoot_, distDir_, paths_.client, progress_);
+    Refusal refusal = Refusal::none;
+    const bool installed = install_staged_client(entry_, currentVersion, dataRoot_, distDir_,
+                                                 paths_.client, progress_, refusal);
+    if (refusal != Refusal::none) {
+        return refuse(refusal);
+    }
     delete_tree(paths_.folder);
     return installed ? DeltaVerdict::installed : DeltaVerdict::stopped;
 }
@@ -229,9 +261,10 @@ DeltaVerdict run_delta_update(const PatchEntry& entry, int32_t currentVersion,
                               const std::wstring& dataRoot, const std::wstring& distDir,
                               const ServerConfig& config,
                               std::string_view keySetting, const std::atomic<bool>* cancelFlag,
-                              const ProgressSink& progress) {
+                              const ProgressSink& progress, ListedArchive& listed) {
+    listed = ListedArchive();
     DeltaAttempt attempt(entry, dataRoot, distDir, cancelFlag, progress);
-    return attempt.run(config, keySetting, currentVersion);
+    return attempt.run(config, keySetting, currentVersion, listed);
 }
 
 void discard_delta_work(const std::wstring& dataRoot) {

@@ -9,6 +9,7 @@
 #include "splash/progress_info.h"
 #include "updater/patch_list.h"
 #include "updater/server_manifest.h"
+#include "updater/sha256.h"
 
 namespace winpatch {
 
@@ -17,15 +18,26 @@ namespace winpatch {
 // swap). failed: the update cannot go on and the player is told (no room on the disk).
 enum class DeltaVerdict { installed, fullArchive, stopped, failed };
 
+// The archive line of a file list whose signature verified: the one archive the full download
+// may bring in its place.
+struct ListedArchive {
+    bool known = false;
+    uint64_t size = 0;
+    Sha256Digest sha256{};
+};
+
 // Tries the differential update to `entry`. Entries fetched and checked stay in
 // <dataRoot>\dist_delta with a record of them until the client is installed or another version
 // is offered, so that a start after an interrupted one fetches only the rest. With signing keys
-// the list counts only when its own signature ("<list URL>.sig") verifies with one of them.
+// the list counts only when its own signature ("<list URL>.sig") verifies with one of them, and
+// `listed` then gets its archive line. A list, or the client staged from it, refused for what it
+// holds is recorded (remember_refusal) and ends the start (stopped), as does a list that a
+// recorded refusal names (refusal_skips).
 DeltaVerdict run_delta_update(const PatchEntry& entry, int32_t currentVersion,
                               const std::wstring& dataRoot, const std::wstring& distDir,
                               const ServerConfig& config,
                               std::string_view keySetting, const std::atomic<bool>* cancelFlag,
-                              const ProgressSink& progress);
+                              const ProgressSink& progress, ListedArchive& listed);
 
 // Removes what an interrupted differential update left in <dataRoot>\dist_delta, for when the
 // version it was fetching is no longer offered.

@@ -49,7 +49,11 @@ bool take_keyword(std::string_view& line, std::string_view keyword) {
     return take_field(line, field) && field == keyword;
 }
 
-bool parse_entry(std::string_view line, uint64_t archiveSize, FileListEntry& entry) {
+// One "file" line; `verdict` is what the path rule makes of its name. An accepted name must be
+// in the rule's normalised form; a skipped one (a device name, a segment ending in a dot or a
+// space) is left out of the client as the archive's extraction leaves it out.
+bool parse_entry(std::string_view line, uint64_t archiveSize, FileListEntry& entry,
+                 PathVerdict& verdict) {
     std::string_view hash, size, offset, length;
     if (!take_keyword(line, "file") || !take_field(line, hash) || !take_field(line, size) ||
         !take_field(line, offset) || !take_field(line, length)) {
@@ -57,12 +61,13 @@ bool parse_entry(std::string_view line, uint64_t archiveSize, FileListEntry& ent
     }
     entry.name.assign(line);
     std::string normalised = entry.name;
+    verdict = judge_relative_path(normalised);
     if (!parse_sha256_hex(hash, entry.sha256) ||
         !parse_number(size, maxInflatedEntryBytes, entry.size) ||
         !parse_number(offset, maxArchiveBytes, entry.spanOffset) ||
-        !parse_number(length, maxArchiveBytes, entry.spanLength) ||
-        !sanitize_relative_path(normalised) || normalised != entry.name ||
-        entry.name.back() == '/') {
+        !parse_number(length, maxArchiveBytes, entry.spanLength) || entry.name.empty() ||
+        entry.name.back() == '/' ||
+        (verdict == PathVerdict::accepted && normalised != entry.name)) {
         return false;
     }
     return entry.spanLength >= localHeaderBytes + entry.name.size() &&
@@ -71,42 +76,61 @@ bool parse_entry(std::string_view line, uint64_t archiveSize, FileListEntry& ent
 
 } // namespace
 
-bool parse_file_list(std::string_view text, FileList& list) {
+FileListRead read_file_list(std::string_view text, FileList& list) {
     if (text.size() > maxFileListBytes) {
-        return false;
+        return FileListRead::malformed;
     }
     FileList parsed;
     std::string_view line;
     if (!take_line(text, line) || line != "varnholt-files 1") {
-        return false;
+        return FileListRead::malformed;
     }
     uint64_t number = 0;
     if (!take_line(text, line) || !take_keyword(line, "version") ||
         !parse_number(line, 0x7FFFFFFF, number) || number == 0) {
-        return false;
+        return FileListRead::malformed;
     }
     parsed.version = static_cast<int32_t>(number);
     std::string_view size;
     if (!take_line(text, line) || !take_keyword(line, "archive") || !take_field(line, size) ||
         !parse_number(size, maxArchiveBytes, parsed.archiveSize) ||
         !parse_sha256_hex(line, parsed.archiveSha256)) {
-        return false;
+        return FileListRead::malformed;
     }
     std::vector<ZipName> names;
     uint64_t spansEnd = 0;
+    size_t lines = 0;
+    bool refusedName = false;
     while (!text.empty()) {
         FileListEntry entry;
-        if (parsed.entries.size() == maxEntries || !take_line(text, line) ||
-            !parse_entry(line, parsed.archiveSize, entry) || entry.spanOffset < spansEnd) {
-            return false;
+        PathVerdict verdict = PathVerdict::accepted;
+        if (lines++ == maxEntries || !take_line(text, line) ||
+            !parse_entry(line, parsed.archiveSize, entry, verdict) ||
+            entry.spanOffset < spansEnd) {
+            return FileListRead::malformed;
         }
         spansEnd = entry.spanOffset + entry.spanLength;
-        names.push_back({windows_name_key(entry.name), false});
-        parsed.entries.push_back(std::move(entry));
+        refusedName = refusedName || verdict == PathVerdict::refused;
+        if (verdict == PathVerdict::accepted) {
+            names.push_back({windows_name_key(entry.name), false});
+            parsed.entries.push_back(std::move(entry));
+        }
     }
-    // The same rule as the archive's extraction: names that Windows takes for one file, or a
-    // file where another entry needs a folder, are not a client.
-    if (zip_names_clash(names)) {
+    // The same rules as the archive's extraction: a name no Windows file can have, names that
+    // Windows takes for one file, or a file where another entry needs a folder, are not a client.
+    const FileListRead verdict = refusedName            ? FileListRead::refusedName
+                                 : zip_names_clash(names) ? FileListRead::clash
+                                                          : FileListRead::done;
+    if (verdict != FileListRead::done) {
+        parsed.entries.clear();
+    }
+    list = std::move(parsed);
+    return verdict;
+}
+
+bool parse_file_list(std::string_view text, FileList& list) {
+    FileList parsed;
+    if (read_file_list(text, parsed) != FileListRead::done) {
         return false;
     }
     list = std::move(parsed);

@@ -9,8 +9,9 @@
 // <sha256> is 64 lower-case hexadecimal digits (of the whole archive, or of an entry's content);
 // <size> an entry's uncompressed size; the span covers the entry's local header and its data
 // inside the archive. Numbers are decimal without leading zeros. Names are UTF-8 relative paths
-// with "/" as separator, already in the form sanitize_relative_path gives, and run to the line's
-// end. Spans come in archive order and do not overlap.
+// with "/" as separator, already in the form judge_relative_path gives, and run to the line's
+// end; a name the rule skips is left out of the client, as the archive's extraction leaves it
+// out. Spans come in archive order and do not overlap.
 #pragma once
 
 #include <cstdint>
@@ -40,9 +41,20 @@ struct FileList {
 // Largest file list taken (it is fetched into memory).
 constexpr size_t maxFileListBytes = 4u << 20;
 
-// Fills `list` from the text; false when any line breaks the format above, a version is not
-// above 0, a span reaches past the archive or overlaps the one before, an entry is larger than
-// an entry may be inflated, or two names are the same (ignoring ASCII case, as Windows does).
+// What a list's text is: a list of a client (done); not a list (malformed: a line breaks the
+// format above, a version is not above 0, a span reaches past the archive or overlaps the one
+// before, an entry is larger than an entry may be inflated); or a well-formed list of an archive
+// that is no client the launcher can install, because a name is one no Windows file can have
+// (refusedName, PathVerdict::refused) or two names are one file to Windows or a file lies where a
+// folder must be (clash, zip_names_clash).
+enum class FileListRead { done, malformed, refusedName, clash };
+
+// Fills `list` from the text: every field when done, the version and the archive's size and hash
+// (with no entries) when refusedName or clash; nothing when malformed. Entries whose names the
+// path rule skips are left out.
+FileListRead read_file_list(std::string_view text, FileList& list);
+
+// Fills `list` from the text only when read_file_list gives done.
 bool parse_file_list(std::string_view text, FileList& list);
 
 // The list's URL: ".files" added to the archive URL's path, before any query or fragment.

@@ -8,6 +8,7 @@
 #include "updater/download_tries.h"
 #include "updater/ecdsa_verify.h"
 #include "updater/patch_signature.h"
+#include "updater/server_manifest_files.h"
 #include "updater/sync_decision.h"
 #include "updater/update_keys.h"
 
@@ -78,10 +79,16 @@ bool refused(const char* check, const PatchEntry& entry, const std::string& deta
     return false;
 }
 
+bool version_refused(const PatchEntry& entry, int32_t version) {
+    return refused("version mismatch", entry, " archive_version=" + decimal(version));
+}
+
 } // namespace
 
 bool signed_update_accepted(const PatchEntry& entry, std::string_view keySetting,
-                            const ByteSource& archive, const std::atomic<bool>* cancelFlag) {
+                            const ByteSource& archive, const std::atomic<bool>* cancelFlag,
+                            Refusal& refusal) {
+    refusal = Refusal::none;
     if (!signing_required(keySetting)) {
         return true;
     }
@@ -91,8 +98,10 @@ bool signed_update_accepted(const PatchEntry& entry, std::string_view keySetting
     case SignatureCheck::missing:
         return refused("signature missing", entry);
     case SignatureCheck::malformed:
+        refusal = Refusal::signatureMalformed;
         return refused("signature malformed", entry);
     case SignatureCheck::wrong:
+        refusal = Refusal::signatureWrong;
         return refused("signature wrong", entry);
     case SignatureCheck::verified:
         break;
@@ -101,9 +110,19 @@ bool signed_update_accepted(const PatchEntry& entry, std::string_view keySetting
     // and, with its high number, stop every later update.
     const int32_t version = archive_client_version(archive);
     if (version != entry.version) {
-        return refused("version mismatch", entry, " archive_version=" + decimal(version));
+        refusal = Refusal::versionMismatch;
+        return version_refused(entry, version);
     }
     return true;
+}
+
+bool staged_version_accepted(const PatchEntry& entry, std::string_view keySetting,
+                             const std::wstring& stagedClient) {
+    if (!signing_required(keySetting)) {
+        return true;
+    }
+    const int32_t version = read_client_version(stagedClient, unversionedClient);
+    return version == entry.version || version_refused(entry, version);
 }
 
 SignatureCheck check_signature_file(const std::string& signatureUrl, std::string_view keySetting,

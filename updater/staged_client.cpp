@@ -24,8 +24,11 @@ bool staged_client_accepted(const PatchEntry& entry, const std::wstring& staging
 
 bool install_staged_client(const PatchEntry& entry, int32_t currentVersion,
                            const std::wstring& dataRoot, const std::wstring& distDir,
-                           const std::wstring& staging, const ProgressSink& progress) {
+                           const std::wstring& staging, const ProgressSink& progress,
+                           Refusal& refusal) {
+    refusal = Refusal::none;
     if (!staged_client_accepted(entry, staging)) {
+        refusal = Refusal::incomplete;
         return false;
     }
     if (progress) {

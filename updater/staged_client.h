@@ -7,6 +7,7 @@
 
 #include "splash/progress_info.h"
 #include "updater/patch_list.h"
+#include "updater/refused_update.h"
 
 namespace winpatch {
 
@@ -14,9 +15,11 @@ namespace winpatch {
 // false (swapped in, the next start would judge the client incomplete, reinstall the embedded one
 // over it and download the same update again, at every start). Otherwise the splash is told that
 // the client goes in and it is swapped in through <dataRoot>\dist_old with its trial begun
-// (swap_in_update); true only when the new client is in place.
+// (swap_in_update); true only when the new client is in place. `refusal` is incomplete for an
+// incomplete client, none otherwise.
 bool install_staged_client(const PatchEntry& entry, int32_t currentVersion,
                            const std::wstring& dataRoot, const std::wstring& distDir,
-                           const std::wstring& staging, const ProgressSink& progress);
+                           const std::wstring& staging, const ProgressSink& progress,
+                           Refusal& refusal);
 
 } // namespace winpatch

@@ -36,6 +36,7 @@ int32_t archive_client_version(const ByteSource& archive) {
     case InstalledEntry::found:
         return embedded_version(true, text);
     case InstalledEntry::clash:
+    case InstalledEntry::refusedName:
         return noClientVersion;
     case InstalledEntry::missing:
     case InstalledEntry::unreadable:

@@ -34,7 +34,8 @@ constexpr int32_t unversionedClient = 1000;
 // The version of the embedded archive from its version.txt entry (1000 when it has none).
 int32_t embedded_version(bool entryFound, std::string_view entryText);
 
-// What archive_client_version gives for an archive whose entry names clash: it installs nothing.
+// What archive_client_version gives for an archive whose entry names clash, or that holds a name
+// no Windows file can have: it installs nothing.
 constexpr int32_t noClientVersion = -1;
 
 // The version of the client an archive carries: the version.txt entry that the install leaves in

@@ -63,6 +63,13 @@ const RouteCase routeCases[] = {
     {game, "/CON", R::UnsafePath, "/CON", "", "", false},
     {game, "/img/aux.png", R::UnsafePath, "/img/aux.png", "", "", false},
     {game, "/index.html.", R::UnsafePath, "/index.html.", "", "", false},
+    // Names no file of the client can have; a "?" only ever starts the query.
+    {game, "/a|b.js", R::UnsafePath, "/a|b.js", "", "", false},
+    {game, "/say\"hi\".txt", R::UnsafePath, "/say\"hi\".txt", "", "", false},
+    {game, "/img/*.png", R::UnsafePath, "/img/*.png", "", "", false},
+    {game, "/a<b>", R::UnsafePath, "/a<b>", "", "", false},
+    {game, "/tab\tx", R::UnsafePath, "/tab\tx", "", "", false},
+    {game, "/img/what?.png", R::LocalFile, "/img/what", "img/what", "\\img\\what", false},
     // The icon, always empty.
     {game, "/favicon.ico", R::EmptyIcon, "/favicon.ico", "favicon.ico", "", false},
     {game, "/favicon.ico?v=3", R::EmptyIcon, "/favicon.ico", "favicon.ico", "", false},

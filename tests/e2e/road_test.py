@@ -431,8 +431,11 @@ class Road(Guards, unittest.TestCase):
                 shutil.rmtree(self.data, ignore_errors=True)
                 self.install(self.v1004)
                 run = self.launch(what=what.replace(" ", "-"))
-                self.play_and_close(run, expected_log(1004, 0, "noop", 1004, "Nordmark",
-                                                      offered=served and served[2]))
+                expected = expected_log(1004, 0, "noop", 1004, "Nordmark",
+                                        offered=served and served[2])
+                if what == "broken archive":
+                    expected.insert(4, "patch_worker: extract failed name=1006.zip reason=damaged")
+                self.play_and_close(run, expected)
                 self.assert_data(installed)
                 self.check_served(run, realm="Nordmark")
                 self.check_transcript(run)

@@ -76,13 +76,22 @@ TEST(ExtractZip, Table) {
          [] {
              return build_zip({zip_file("a.txt", "A"), zip_file("../x.txt", "X"),
                                zip_file("c.txt", "C"), zip_file("a/./b.txt", "B"),
-                               zip_file("c:/x.txt", "X"), zip_file("/", ""),
+                               zip_file("..\\y.txt", "Y"), zip_file("/", ""),
                                zip_file("d.txt", "D")});
          },
          true,
          "1/7 3/7 7/7 ",
          true,
          {{"a.txt", "A"}, {"c.txt", "C"}, {"d.txt", "D"}}},
+        {"a name no Windows file can have refuses the archive before anything is written",
+         [] {
+             return build_zip({zip_file("a.txt", "A"), zip_file("c:/x.txt", "X"),
+                               zip_file("d.txt", "D")});
+         },
+         false,
+         "",
+         false,
+         {}},
         {"device names and names Windows would shorten are skipped",
          [] {
              return build_zip({zip_file("aux.js", "X"), zip_file("sub/CON", "X"),
@@ -238,22 +247,22 @@ TEST(ExtractZip, Table) {
          "1/2 ",
          true,
          {{"first.txt", "1"}}},
-        {"a name with * cannot be created",
+        {"a name with * refuses the archive before anything is written",
          [] {
              return build_zip({zip_file("first.txt", "1"), zip_file("a*b.txt", "x")});
          },
          false,
-         "1/2 ",
-         true,
-         {{"first.txt", "1"}}},
-        {"a name with ? cannot be created",
+         "",
+         false,
+         {}},
+        {"a name with ? refuses the archive before anything is written",
          [] {
              return build_zip({zip_file("first.txt", "1"), zip_file("what?.txt", "x")});
          },
          false,
-         "1/2 ",
-         true,
-         {{"first.txt", "1"}}},
+         "",
+         false,
+         {}},
         {"compressed size 0xFFFFFFFF",
          [] {
              return build_zip({zip_file("first.txt", "1"),
@@ -442,7 +451,8 @@ TEST(ExtractZip, FailureWhileInflatingAheadStopsAtThatEntry) {
     const Failure failures[] = {
         {"a damaged CRC-32",
          forced(zip_file("bad.txt", chunk), [](ZipTestEntry& e) { e.crc = 0xDEADBEEF; })},
-        {"a name Windows cannot create", zip_file("a*b.txt", chunk)},
+        // A name of 300 characters: within the path rule, but longer than a file system takes.
+        {"a name Windows cannot create", zip_file(std::string(300, 'n') + ".txt", chunk)},
     };
     for (const Failure& failure : failures) {
         TempFolder temp;

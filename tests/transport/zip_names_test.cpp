@@ -116,6 +116,10 @@ TEST(ReadInstalledEntry, Table) {
          {zip_file("version.txt", "8"), zip_file("a.js", "1"), zip_file("A.JS", "2")},
          InstalledEntry::clash,
          ""},
+        {"a name no Windows file can have",
+         {zip_file("version.txt", "8"), zip_file("img/what?.png", "1")},
+         InstalledEntry::refusedName,
+         ""},
         {"damaged data",
          {[] {
              ZipTestEntry e = zip_file("version.txt", "8");

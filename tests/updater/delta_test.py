@@ -291,7 +291,15 @@ class Signed(Published):
                 else:
                     self.assertEqual(log, [first_line,
                                            "patch_worker: signature wrong name=1006.zip"])
-                self.assert_installed(new if result == "updated" else old)
+                if result == "updated":
+                    self.assert_installed(new)
+                else:
+                    # The refusal is recorded by the archive's ETag, so the next start skips it.
+                    self.assertEqual(tree(self.dist), old)
+                    self.assertEqual(names(self.data), ["dist", "refused_version.txt"])
+                    record = (self.data / "refused_version.txt").read_text()
+                    self.assertRegex(record, r'^version=1006\nname=1006\.zip\n'
+                                     r'reason=signature-wrong\nidentity=etag "[0-9a-f-]+"\n$')
 
 
 class Faults(Published):

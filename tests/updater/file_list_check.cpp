@@ -49,6 +49,9 @@ int main(int argc, char** argv) {
     const bool walked = walk_zip_directory(
         bytes, archive.size(), nullptr,
         [&](uint32_t, uint32_t, const ZipEntry& entry, const std::string& name, bool accepted) {
+            if (!accepted && !entry.nameRefused) {
+                return ZipVisit::next; // left out of the client, and of the list
+            }
             if (!accepted || index >= list.entries.size()) {
                 problem = "entry not listed: " + name;
                 return ZipVisit::fail;

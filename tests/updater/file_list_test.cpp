@@ -99,7 +99,6 @@ TEST(FileList, EveryFieldWrongOnce) {
         {"spans overlapping", with(" 0 40 50 sub/b.txt", " 0 39 50 sub/b.txt")},
         {"name empty", with(" 10 0 40 a.js", " 10 0 40 ")},
         {"name missing", with(" 10 0 40 a.js", " 10 0 40")},
-        {"name with parent", with(" a.js", " ../a.js")},
         {"name not normalised", with(" a.js", " ./a.js")},
         {"name with backslash", with(" a.js", " sub\\a.js")},
         {"name absolute", with(" a.js", " /a.js")},
@@ -118,6 +117,41 @@ TEST(FileList, EveryFieldWrongOnce) {
         list.version = 7;
         EXPECT_FALSE(winpatch::parse_file_list(c.text, list)) << c.what;
         EXPECT_EQ(list.version, 7) << c.what << ": the list was changed";
+    }
+}
+
+TEST(FileList, NamesTheArchiveLeavesOutAreLeftOut) {
+    for (const char* name : {"../a.js", "aux.js", "a.js.", "a.js ", "dir./a.js", "sub/CON"}) {
+        FileList list;
+        ASSERT_EQ(winpatch::read_file_list(with(" a.js", std::string(" ") + name), list),
+                  winpatch::FileListRead::done)
+            << name;
+        ASSERT_EQ(list.entries.size(), 1u) << name;
+        EXPECT_EQ(list.entries[0].name, "sub/b.txt") << name;
+    }
+}
+
+TEST(FileList, AListOfNoClientKeepsWhatIdentifiesItsArchive) {
+    const struct {
+        std::string text;
+        winpatch::FileListRead read;
+    } cases[] = {
+        {with(" a.js", " what?.js"), winpatch::FileListRead::refusedName},
+        {with(" a.js", " a\x01.js"), winpatch::FileListRead::refusedName},
+        {with(" sub/b.txt", " A.JS"), winpatch::FileListRead::clash},
+        {with(" a.js", " sub"), winpatch::FileListRead::clash},
+    };
+    for (const auto& c : cases) {
+        FileList list;
+        EXPECT_EQ(winpatch::read_file_list(c.text, list), c.read) << c.text;
+        EXPECT_EQ(list.version, 1005);
+        EXPECT_EQ(list.archiveSize, 1000u);
+        EXPECT_EQ(winpatch::sha256_hex(list.archiveSha256), hashA);
+        EXPECT_TRUE(list.entries.empty());
+        FileList untouched;
+        untouched.version = 7;
+        EXPECT_FALSE(winpatch::parse_file_list(c.text, untouched));
+        EXPECT_EQ(untouched.version, 7);
     }
 }
 

@@ -98,7 +98,7 @@ class ArchiveRules(Update):
                 self.assertEqual(run.result, "noop")
                 self.assertNotIn(APPLYING, run.records)
                 self.assertNotIn(FAILED, run.records)
-                self.assertEqual(log, [])
+                self.assertEqual(log, ["patch_worker: refused name=1005.zip reason=clash"])
                 self.assertEqual(len(self.server.asked("/win/1005.zip")), 1)
                 self.assert_unchanged()
                 self.server.stop()

@@ -87,7 +87,9 @@ int fetch_and_check(int argc, wchar_t** argv) {
         CloseHandle(CreateThread(nullptr, 0, cancel_later, &cancel, 0, nullptr));
     }
     const ULONGLONG start = GetTickCount64();
-    const bool accepted = winpatch::signed_update_accepted(entry, keys, archive, &cancel.flag);
+    winpatch::Refusal refusal = winpatch::Refusal::none;
+    const bool accepted =
+        winpatch::signed_update_accepted(entry, keys, archive, &cancel.flag, refusal);
     const ULONGLONG took = GetTickCount64() - start;
     out(accepted ? "accepted" : "refused");
     out("ms=" + std::to_string(took));
