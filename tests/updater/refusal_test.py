@@ -198,7 +198,8 @@ class SignedList(Refused):
         self.assertEqual(run.result, "noop")
         self.assertEqual(log, ["patch_worker: skipped refused name=1006.zip reason=version-mismatch"])
         self.assert_refused(record)
-        self.assertEqual(self.paths(host), ["/win/patches.txt", "/win/rollout.txt", "/win/1006.zip.files"])
+        self.assertEqual(self.paths(host),
+                         ["/win/patches.txt", "/win/rollout.txt", "/win/1006.zip.files"])
 
     def test_a_stale_archive_behind_a_fresh_list(self):
         # A cache that kept an old 1006.zip and its .sig (the version number published twice)

@@ -70,7 +70,8 @@ class RolloutTool(unittest.TestCase):
                          "varnholt-rollout 1\nserial 2\nversion 1006 percent 50\n")
         done = self.rollout("--version", "1005", "--percent", "100", "--recall", "1006")
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(self.read_back(), "varnholt-rollout 1\nserial 3\nversion 1005 percent 100\n"
+        self.assertEqual(self.read_back(),
+                         "varnholt-rollout 1\nserial 3\nversion 1005 percent 100\n"
                          "version 1006 percent 50\nrecall 1006\n")
         self.verify()
         self.assertEqual(sorted(p.name for p in self.out.iterdir()),
