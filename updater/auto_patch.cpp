@@ -12,6 +12,7 @@
 #include "transport/http_download.h"
 #include "transport/zip_extract.h"
 #include "updater/archive_refusal.h"
+#include "updater/client_recall.h"
 #include "updater/client_rollback.h"
 #include "updater/delta_update.h"
 #include "updater/disk_room.h"
@@ -227,7 +228,7 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
     }
     const UpdateChoice choice = choose_version(config.patch_url, list, current, dataRoot, tick,
                                                cancelFlag);
-    if (choice.move != UpdateMove::update) {
+    if (choice.move == UpdateMove::none) {
         // Entries staged for a version that will not be installed serve no later start.
         if (!cancel_requested(cancelFlag)) {
             discard_delta_work(dataRoot);
@@ -235,6 +236,12 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
         return false;
     }
     const PatchEntry& entry = choice.entry;
+    const bool recall = choice.move == UpdateMove::recall;
+    if (recall && swap_back_recalled(dataRoot, distDir, current, entry.version)) {
+        discard_delta_work(dataRoot);
+        config = load_server_config(distDir);
+        return true;
+    }
     record = download_announce_record(entry.version, utf8_to_wide(entry.file_name), current);
     post(progress, record);
 
@@ -242,6 +249,9 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
     switch (run_delta_update(entry, current, dataRoot, distDir, config, updatePublicKeys,
                              cancelFlag, progress, archive.listed)) {
     case DeltaVerdict::installed:
+        if (recall) {
+            log_recall(current, entry.version);
+        }
         forget_refusal(dataRoot, entry.version);
         config = load_server_config(distDir);
         return true;
@@ -285,6 +295,9 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
     }
     if (!installed) {
         return false;
+    }
+    if (recall) {
+        log_recall(current, entry.version);
     }
     forget_refusal(dataRoot, entry.version);
     config = load_server_config(distDir);

@@ -28,6 +28,10 @@ void mark_trial_start(const std::wstring& dataRoot, const ProbationRecord& recor
     state.record = record;
 }
 
+void drop_trial_start() {
+    trial().pending = false;
+}
+
 bool trial_start_pending() {
     return trial().pending;
 }

@@ -13,6 +13,10 @@ namespace winpatch {
 // Set before the worker's done message, which orders it before every read below.
 void mark_trial_start(const std::wstring& dataRoot, const ProbationRecord& record);
 
+// Worker: this start no longer runs the client on trial (it was swapped out before the done
+// message), so its page is not judged.
+void drop_trial_start();
+
 // UI thread: whether this start's page is to be judged.
 bool trial_start_pending();
 
