@@ -226,8 +226,8 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
         cancel_requested(cancelFlag)) {
         return false;
     }
-    const UpdateChoice choice = choose_version(config.patch_url, list, current, dataRoot, tick,
-                                               cancelFlag);
+    const UpdateChoice choice =
+        choose_version(config.patch_url, list, current, dataRoot, tick, cancelFlag);
     if (choice.move == UpdateMove::none) {
         // Entries staged for a version that will not be installed serve no later start.
         if (!cancel_requested(cancelFlag)) {

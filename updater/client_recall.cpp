@@ -13,8 +13,8 @@
 
 namespace winpatch {
 
-bool swap_back_recalled(const std::wstring& dataRoot, const std::wstring& distDir,
-                        int32_t recalled, int32_t target) {
+bool swap_back_recalled(const std::wstring& dataRoot, const std::wstring& distDir, int32_t recalled,
+                        int32_t target) {
     const std::wstring previous = previous_client_dir(dataRoot);
     ProbationRecord record;
     if (read_probation(dataRoot, record) != RecordRead::read || record.version != recalled ||

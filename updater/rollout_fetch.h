@@ -11,9 +11,9 @@
 namespace winpatch {
 
 enum class RolloutState {
-    absent,    // no file on the host: every version at 100 %, nothing recalled
-    accepted,  // `file` holds it; a higher serial is kept in the data folder
-    ignored,   // a file that did not verify or is older than one seen (logged with its reason)
+    absent,   // no file on the host: every version at 100 %, nothing recalled
+    accepted, // `file` holds it; a higher serial is kept in the data folder
+    ignored,  // a file that did not verify or is older than one seen (logged with its reason)
     cancelled,
 };
 

@@ -24,9 +24,9 @@ struct UpdateChoiceFacts {
 };
 
 enum class UpdateMove {
-    none,    // stay on the installed version
-    update,  // install a newer version
-    recall,  // the installed version is recalled: go back to an older one
+    none,   // stay on the installed version
+    update, // install a newer version
+    recall, // the installed version is recalled: go back to an older one
 };
 
 struct UpdateChoice {

@@ -4,12 +4,14 @@ nginx as the static host. Patches and rollout files are made with tools/publish_
 tools/rollout.py and signed with the launcher's key; each case checks the launcher's log, what
 nginx was asked for and sent (its access log) and what is left in the data folders.
 
-Two data folders with ids the test chooses (buckets for 1006: 1 and 99) take turns in the
-prefix's data folder:
+Data folders with ids the test chooses (buckets for 1006: 1 and 99) take turns in the prefix's
+data folder:
 - a 50 % share of 1006: the one inside installs 1006, the other the version before, 1005;
 - widened to 100 %: both on 1006;
 - 1006 recalled: both back on 1005, fetched differentially from their 1006 files (only the
   entries 1005 has otherwise are asked for), on trial and committed;
+- a third data folder whose 1006 is still on trial when it is recalled: its 1005 swapped back
+  from dist_prev without a download;
 - a rollout file with a bad signature, then one with an older serial: ignored, the installed
   version kept, the highest serial kept, nothing fetched but the lists.
 
@@ -94,7 +96,7 @@ class Rollout(unittest.TestCase):
         self.data = wh.data_root()
         shutil.rmtree(self.data, ignore_errors=True)
         self.folders = {}
-        for name, install_id in (("inside", INSIDE), ("outside", OUTSIDE)):
+        for name, install_id in (("inside", INSIDE), ("outside", OUTSIDE), ("trial", OUTSIDE)):
             folder = self.base / "data" / name
             shutil.rmtree(folder, ignore_errors=True)
             folder.mkdir(parents=True)
@@ -112,23 +114,27 @@ class Rollout(unittest.TestCase):
                                str(self.key), *args], capture_output=True, text=True)
         self.assertEqual(done.returncode, 0, done.stderr)
 
-    def start(self, who, what):
-        """One start with `who`'s data folder in place: to its login screen and closed. Returns
-        the start's log and the requests nginx saw."""
+    def start(self, who, what, judged=True, trial=True):
+        """One start with `who`'s data folder in place: to its login screen, and to the commit
+        when it logs a trial and `trial` is set, and closed (when not `judged`, without a browser
+        behind the page, closed as soon as the window shows, so that a trial gets no verdict).
+        Returns the start's log and the requests nginx saw."""
         shutil.move(str(self.folders[who]), str(self.data))
         try:
             self.host.clear_log()
             self.runs += 1
             run = Launch(ARGS.exe, ARGS.standin, ARGS.tools,
                          "%s-%d-%s-%s" % (self._testMethodName, self.runs, who, what))
-            run.env["VARNHOLT_STANDIN_BROWSER"] = "127.0.0.1:%d" % self.sidecar.port
+            if judged:
+                run.env["VARNHOLT_STANDIN_BROWSER"] = "127.0.0.1:%d" % self.sidecar.port
             self.addCleanup(run.kill)
             run.start()
             run.wait_log("patch_worker: auto_patch=", 120)
             run.wait_main_shown(120)
-            run.wait_log(READY, 90)
-            if any(m.startswith("patch_worker: probation ") for m in run.log()):
-                run.wait_log("patch_worker: committed version=", 30)
+            if judged:
+                run.wait_log(READY, 90)
+                if trial and any(m.startswith("patch_worker: probation ") for m in run.log()):
+                    run.wait_log("patch_worker: committed version=", 30)
             self.assertTrue(run.close(MAIN_CLASS))
             self.assertEqual(run.wait(60), 0)
             log = [m for m in run.log() if m.startswith("patch_worker: ")]
@@ -173,8 +179,15 @@ class Rollout(unittest.TestCase):
                              (INSIDE if who == "inside" else OUTSIDE) + "\n")
             self.assertEqual((self.folders[who] / "rollout_serial.txt").read_text(), "1\n")
 
+        log, asked = self.start("trial", "share")
+        self.assertEqual(self.installed("trial"), 1005)
+
         # Day two: everyone.
         self.rollout("--version", "1006", "--percent", "100")
+        # This install's 1006 gets no verdict in its first start: still on trial, 1005 kept.
+        log, asked = self.start("trial", "widened", judged=False)
+        self.assertIn("patch_worker: probation version=1006 previous=1005 failed_starts=0", log)
+        self.assertNotIn("patch_worker: committed version=1006", log)
         log, asked = self.start("outside", "widened")
         self.assertIn("patch_worker: probation version=1006 previous=1005 failed_starts=0", log)
         self.assertEqual(self.installed("outside"), 1006)
@@ -212,6 +225,17 @@ class Rollout(unittest.TestCase):
             self.assert_left(who, 1005, ["dist_prev", "probation.txt"])
             self.assertEqual(int((self.folders[who] / "dist_prev" / "version.txt").read_text()),
                              1006)
+
+        # Recalled while still on trial: the 1005 in dist_prev is swapped back, nothing fetched.
+        log, asked = self.start("trial", "recall", trial=False)
+        self.assertIn("patch_worker: probation version=1006 previous=1005 failed_starts=0", log)
+        self.assertIn("patch_worker: recalled version=1006 to=1005", log)
+        self.assertFalse([m for m in log if m.startswith("patch_worker: committed ") or
+                          m.startswith("patch_worker: delta ") or
+                          m.startswith("patch_worker: full ")], log)
+        self.assertEqual(self.paths(asked), ["/win/patches.txt", "/win/rollout.txt",
+                                             "/win/rollout.txt.sig"])
+        self.assert_left("trial", 1005)
 
         # A rollout file whose signature does not verify (it would take the recall back):
         # ignored, 1005 kept, its serial not taken.

@@ -29,8 +29,9 @@ RolloutFile parsed(const std::string& text) {
 } // namespace
 
 TEST(RolloutFile, ReadsEveryField) {
-    const RolloutFile file = parsed("varnholt-rollout 1\r\nserial 7\r\n\r\nversion 1006 percent 10\n"
-                                    "version 1007 percent 100\nrecall 1004\nrecall 1003\n");
+    const RolloutFile file =
+        parsed("varnholt-rollout 1\r\nserial 7\r\n\r\nversion 1006 percent 10\n"
+               "version 1007 percent 100\nrecall 1004\nrecall 1003\n");
     EXPECT_EQ(file.serial, 7u);
     EXPECT_EQ(file.percent_of(1006), 10);
     EXPECT_EQ(file.percent_of(1007), 100);
@@ -64,12 +65,12 @@ TEST(RolloutFile, EveryFieldWrongOnce) {
     const std::string head = "varnholt-rollout 1\n";
     const std::vector<std::string> wrong = {
         "",
-        "\n" + head + serial,                      // the first line is not the first
-        "varnholt-rollout 2\n" + serial,           // a later format
+        "\n" + head + serial,            // the first line is not the first
+        "varnholt-rollout 2\n" + serial, // a later format
         "Varnholt-rollout 1\n" + serial,
         "varnholt-rollout 1 \n" + serial,
         "\xEF\xBB\xBFvarnholt-rollout 1\n" + serial,
-        head,                                      // no serial
+        head, // no serial
         head + share + recall,
         head + "serial 0\n" + share,
         head + "serial -3\n",
@@ -78,9 +79,9 @@ TEST(RolloutFile, EveryFieldWrongOnce) {
         head + "serial 3x\n",
         head + "serial  3\n",
         head + "serial\n",
-        head + "serial 1000000000000000000\n",     // past the largest serial
-        head + "serial 18446744073709551617\n",    // past 64 bits
-        head + serial + "serial 4\n",              // two serials
+        head + "serial 1000000000000000000\n",  // past the largest serial
+        head + "serial 18446744073709551617\n", // past 64 bits
+        head + serial + "serial 4\n",           // two serials
         head + serial + "version 0 percent 10\n",
         head + serial + "version 1006 percent 0\n",
         head + serial + "version 1006 percent 101\n",
@@ -124,8 +125,8 @@ TEST(InstallId, TextForm) {
     EXPECT_EQ(id, text);
     EXPECT_TRUE(winpatch::parse_install_id(text + "\r\n", id));
     EXPECT_EQ(id, text);
-    const std::vector<std::string> bad = {std::string(), text.substr(1), text + "0",
-                                          "0A1B2C3D4E5F708192A3B4C5D6E7F809",
+    const std::vector<std::string> bad = {std::string(),        text.substr(1),
+                                          text + "0",           "0A1B2C3D4E5F708192A3B4C5D6E7F809",
                                           " " + text.substr(1), text.substr(0, 31) + "g",
                                           text + "\n\n"};
     for (const std::string& wrong : bad) {
@@ -196,6 +197,8 @@ struct ChoiceCase {
 TEST(UpdateChoice, Table) {
     const std::string head = "varnholt-rollout 1\nserial 1\n";
     const std::vector<PatchEntry> three = {entry(1004), entry(1006), entry(1005)};
+    // One case a line or two, as a table reads.
+    // clang-format off
     const std::vector<ChoiceCase> cases = {
         {"no rollout file: the newest", three, "", lateId, 1004, {}, {}, UpdateMove::update, 1006},
         {"nothing newer", three, "", lateId, 1006, {}, {}, UpdateMove::none, 1006},
@@ -244,6 +247,7 @@ TEST(UpdateChoice, Table) {
          1004, {}, {}, UpdateMove::update, 1006, "1006a.zip"},
         {"empty list", {}, head + "recall 1006\n", lateId, 1006, {}, {}, UpdateMove::none, -1},
     };
+    // clang-format on
     for (const ChoiceCase& c : cases) {
         UpdateChoiceFacts facts;
         facts.entries = c.entries;
