@@ -60,6 +60,14 @@ struct CrashReporter {
     bool dumpMarked = false;                // the dump goes when its handle closes
     bool dumped = false;
     bool overflowed = false; // the writer thread makes the whole report
+    // What a crash also leaves while a start has an outcome set (set_crash_outcome).
+    volatile LONG outcomeSet = 0;
+    char outcomeLine[256] = {};
+    size_t outcomeLineLength = 0;
+    wchar_t outcomePath[pathChars] = {};
+    wchar_t outcomeTemporary[pathChars] = {};
+    char outcomeText[512] = {};
+    size_t outcomeTextLength = 0;
 };
 
 CrashReporter reporter;
@@ -230,6 +238,34 @@ void log_crash() {
     }
 }
 
+// The outcome's log entry after the crash's own, then its file, written whole beside the target
+// and renamed over it as replace_file does, so that a fault in between leaves the old file.
+void write_crash_outcome() {
+    if (InterlockedCompareExchange(&reporter.outcomeSet, 1, 1) != 1) {
+        return;
+    }
+    CopyMemory(reporter.line + entryPrefixChars, reporter.outcomeLine, reporter.outcomeLineLength);
+    reporter.lineLength = entryPrefixChars + reporter.outcomeLineLength;
+    reporter.line[reporter.lineLength++] = '\r';
+    reporter.line[reporter.lineLength++] = '\n';
+    log_crash();
+    HANDLE file = CreateFileW(reporter.outcomeTemporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    DWORD written = 0;
+    const bool whole =
+        WriteFile(file, reporter.outcomeText, static_cast<DWORD>(reporter.outcomeTextLength),
+                  &written, nullptr) != FALSE &&
+        written == reporter.outcomeTextLength && FlushFileBuffers(file) != FALSE;
+    CloseHandle(file);
+    if (!whole || !MoveFileExW(reporter.outcomeTemporary, reporter.outcomePath,
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileW(reporter.outcomeTemporary);
+    }
+}
+
 // The log entry, the old dumps dropped once a new one is kept, and the process ended with the
 // exception's code; on the thread that reports.
 void finish_report(bool dumped) {
@@ -249,6 +285,7 @@ void finish_report(bool dumped) {
     reporter.line[reporter.lineLength++] = '\r';
     reporter.line[reporter.lineLength++] = '\n';
     log_crash();
+    write_crash_outcome();
     if (reporter.reportDone != nullptr) {
         SetEvent(reporter.reportDone);
     }
@@ -363,6 +400,26 @@ void take_stock_of_dumps() {
 }
 
 } // namespace
+
+bool set_crash_outcome(const std::string& logLine, const std::wstring& path,
+                       const std::string& contents) {
+    InterlockedExchange(&reporter.outcomeSet, 0);
+    if (logLine.size() > sizeof reporter.outcomeLine || contents.size() > sizeof reporter.outcomeText ||
+        !copy_path(reporter.outcomePath, path, L"") ||
+        !copy_path(reporter.outcomeTemporary, path, L".tmp")) {
+        return false;
+    }
+    CopyMemory(reporter.outcomeLine, logLine.data(), logLine.size());
+    reporter.outcomeLineLength = logLine.size();
+    CopyMemory(reporter.outcomeText, contents.data(), contents.size());
+    reporter.outcomeTextLength = contents.size();
+    InterlockedExchange(&reporter.outcomeSet, 1);
+    return true;
+}
+
+void clear_crash_outcome() {
+    InterlockedExchange(&reporter.outcomeSet, 0);
+}
 
 void install_crash_reporter(const std::wstring& dataRoot, const std::wstring& logPath) {
     // Even with nowhere to write a report, a stack overflow must end the process.

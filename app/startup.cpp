@@ -176,11 +176,9 @@ int run_launcher(HINSTANCE instance) {
         exitCode = 1;
     }
     const bool workerEnded = shut_down();
-    if (workerEnded) {
-        // A start of a client on trial that reached no verdict: ended by the player, or by a
-        // browser start that failed.
-        winpatch::end_trial_start(exitCode);
-    }
+    // A start of a client on trial that reached no verdict was ended by the player or by the
+    // launcher itself, not by the client: it is settled as not judged.
+    winpatch::end_trial_start(exitCode, workerEnded);
     if (!workerEnded) {
         // Returning would run the static destructors (the application state among them) and the
         // DLLs' detach code under the worker, which may sit inside WinHTTP holding its locks.

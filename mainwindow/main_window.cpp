@@ -15,6 +15,7 @@
 #include "mainwindow/window_geometry.h"
 #include "mainwindow/window_placement.h"
 #include "mainwindow/window_refresh.h"
+#include "webview/health_watch.h"
 #include "webview/webview2.h"
 
 namespace {
@@ -104,6 +105,7 @@ void on_size(HWND window, WPARAM kind) {
         }
     }
     invalidate_title_bar(window);
+    health_watch_window_state();
 }
 
 void on_get_min_max_info(HWND window, MINMAXINFO* info) {

@@ -4,7 +4,8 @@
 # last, the start-up of the whole launcher (bench/startup_bench.py), the downloader against curl
 # (bench/download_bench.py), each on a harness of its own, the bytes sent for an update whose
 # download is cut halfway (bench/resume_bench.py), a differential update against the full one
-# (bench/delta_bench.py), the peak memory of a 200 MB full update
+# (bench/delta_bench.py), the peak memory of a differential update whose requests carry several
+# entries (bench/delta_memory_bench.py), the peak memory of a 200 MB full update
 # (bench/full_update_memory_bench.py), the time a response body takes through the stand-in
 # runtime's browser sidecar against its size (bench/sidecar_body_bench.py), and the start that
 # goes back to the previous client (bench/rollback_bench.py).
@@ -45,6 +46,8 @@ echo "== resume_bench (Wine, bytes sent for an update cut at 50 %)"
 python3 "$root/bench/resume_bench.py" --build "$root/build/win" || status=1
 echo "== delta_bench (Wine, a differential update against the full one, through nginx)"
 python3 "$root/bench/delta_bench.py" --build "$root/build/win" || status=1
+echo "== delta_memory_bench (Wine, peak memory of a differential update with requests of 8 MiB)"
+python3 "$root/bench/delta_memory_bench.py" --build "$root/build/win" || status=1
 echo "== full_update_memory_bench (Wine, peak memory of a 200 MB full update)"
 python3 "$root/bench/full_update_memory_bench.py" --build "$root/build/win" || status=1
 if [ -x "${CHROMIUM_PATH:-/usr/bin/chromium}" ]; then

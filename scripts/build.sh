@@ -2,7 +2,8 @@
 # Configures (once) and builds the trees below build/:
 #   build/win     the launcher, the stand-in runtime and the Windows tests (MinGW-w64)
 #   build/native  the pure code and its tests, with AddressSanitizer and UBSan
-# Usage: scripts/build.sh [win] [native] [fuzz] [bench] [--target T...]   (default: win native)
+#   build/tools   the publishing tools' rule command (tools/publish_check), optimised
+# Usage: scripts/build.sh [win] [native] [fuzz] [bench] [tools] [--target T...]   (default: win native)
 # With --target only those targets (and what they need) are built in each tree named.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,6 +42,7 @@ for tree in "${trees[@]}"; do
     native) configure native -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVARNHOLT_FLAVOR=native ;;
     fuzz) configure fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVARNHOLT_FLAVOR=fuzz ;;
     bench) configure bench -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVARNHOLT_FLAVOR=bench -DCMAKE_BUILD_TYPE=Release ;;
+    tools) configure tools -DVARNHOLT_FLAVOR=tools -DCMAKE_BUILD_TYPE=Release ;;
     *) echo "unknown tree $tree" >&2; exit 2 ;;
     esac
     if [ ${#targets[@]} -gt 0 ]; then

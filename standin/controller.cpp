@@ -11,9 +11,11 @@ void release_session_handlers(StandInSession& session) {
     auto resources = std::move(session.resourceHandlers);
     auto messages = std::move(session.messageHandlers);
     auto keys = std::move(session.acceleratorHandlers);
+    auto failures = std::move(session.processFailedHandlers);
     for (auto* handler : resources) runtime_release(handler);
     for (auto* handler : messages) runtime_release(handler);
     for (auto* handler : keys) runtime_release(handler);
+    for (auto* handler : failures) runtime_release(handler);
 }
 
 StandInController::StandInController(HWND parent)

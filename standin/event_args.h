@@ -10,6 +10,29 @@
 // Answered only by the stand-in's own responses, so that it can read back what it was given.
 inline constexpr IID IID_StandInResponse = {0x5a7d0e41, 0x6c1b, 0x4b8e, {0x9a, 0x52, 0x1f, 0x3c, 0x77, 0x20, 0xd4, 0x61}};
 
+// What a ProcessFailed event says: which kind of the runtime's processes ended.
+class StandInProcessFailedArgs final : public StandInObject<ICoreWebView2ProcessFailedEventArgs> {
+public:
+    StandInProcessFailedArgs(std::string name, COREWEBVIEW2_PROCESS_FAILED_KIND kind)
+        : StandInObject(std::move(name)), kind_(kind) {}
+    HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
+        transcript_line(object_name() + ".get_ProcessFailedKind -> " + std::to_string(kind_));
+        if (kind == nullptr) {
+            return E_POINTER;
+        }
+        *kind = kind_;
+        return S_OK;
+    }
+
+protected:
+    bool answers(REFIID riid) const override {
+        return IsEqualIID(riid, IID_ICoreWebView2ProcessFailedEventArgs);
+    }
+
+private:
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+};
+
 // A request's headers, from a block of "Name: value" lines (CR LF or LF between them).
 class StandInRequestHeaders final : public StandInObject<ICoreWebView2HttpRequestHeaders> {
 public:

@@ -14,6 +14,7 @@ namespace {
 int requestCounter = 0;
 int messageCounter = 0;
 int keyCounter = 0;
+int processFailedCounter = 0;
 
 std::string numbered(int n) {
     char text[16];
@@ -101,6 +102,9 @@ void play_step(SessionPtr session, size_t index) {
         transcript_line("quit " + std::to_string(step.value));
         PostQuitMessage(step.value);
         break;
+    case StepKind::ProcessFailed:
+        raise_process_failed(session, static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(step.value));
+        break;
     case StepKind::Fault:
         switch (static_cast<FaultPlace>(step.value)) {
         case FaultPlace::Thread:
@@ -124,6 +128,7 @@ void reset_event_numbers() {
     requestCounter = 0;
     messageCounter = 0;
     keyCounter = 0;
+    processFailedCounter = 0;
 }
 
 bool filter_matches(const std::wstring& pattern, const std::wstring& uri) {
@@ -186,6 +191,18 @@ void raise_web_message(const SessionPtr& session, const std::wstring& message, b
     for (ICoreWebView2WebMessageReceivedEventHandler* handler : handlers) {
         const HRESULT hr = handler->Invoke(session->webview, args);
         transcript_line("returned WebMessageReceived n=" + std::to_string(n) + " hr=" + hr_text(hr));
+    }
+    args->Release();
+}
+
+void raise_process_failed(const SessionPtr& session, COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+    const int n = ++processFailedCounter;
+    transcript_line("raise ProcessFailed n=" + std::to_string(n) + " kind=" + std::to_string(kind));
+    auto* args = new StandInProcessFailedArgs("ProcessFailedArgs#" + std::to_string(n), kind);
+    const auto handlers = session->processFailedHandlers;
+    for (ICoreWebView2ProcessFailedEventHandler* handler : handlers) {
+        const HRESULT hr = handler->Invoke(session->webview, args);
+        transcript_line("returned ProcessFailed n=" + std::to_string(n) + " hr=" + hr_text(hr));
     }
     args->Release();
 }

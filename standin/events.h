@@ -18,6 +18,9 @@ void raise_resource_request(const SessionPtr& session, const std::wstring& uri,
 void raise_web_message(const SessionPtr& session, const std::wstring& message, bool postedAsJson,
                        bool faultOnRead = false, FaultKind faultKind = FaultKind::Access);
 
+// Raises ProcessFailed for the kind of process given.
+void raise_process_failed(const SessionPtr& session, COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+
 // Raises AcceleratorKeyPressed; true when a handler set Handled.
 bool raise_accelerator_key(const SessionPtr& session, COREWEBVIEW2_KEY_EVENT_KIND kind, UINT virtualKey);
 

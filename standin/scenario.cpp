@@ -58,6 +58,16 @@ int32_t fault_kind(const std::string& name) {
     return -1;
 }
 
+// The process kinds of ProcessFailed by name, in the runtime's numbering, or a number of its own.
+int32_t process_failed_kind(const std::string& name) {
+    const char* names[] = {"browser", "render", "render-unresponsive", "frame-render"};
+    for (int32_t kind = 0; kind < 4; ++kind) {
+        if (name == names[kind]) return kind;
+    }
+    int32_t number = 0;
+    return parse_number(name, number) && number >= 0 ? number : -1;
+}
+
 int32_t key_event_kind(const std::string& name) {
     const std::string n = upper(name);
     if (n == "DOWN" || n == "KEY_DOWN") return 0;
@@ -232,6 +242,11 @@ Scenario parse_scenario(const std::string& text) {
         } else if (command == "fault" && argument == "pair") {
             step.kind = StepKind::Fault;
             step.value = static_cast<int32_t>(FaultPlace::Pair);
+            scenario.steps.push_back(step);
+        } else if (command == "process-failed" && args.size() == 1 &&
+                   process_failed_kind(args[0]) >= 0) {
+            step.kind = StepKind::ProcessFailed;
+            step.value = process_failed_kind(args[0]);
             scenario.steps.push_back(step);
         } else if (command == "clear-result" && (args.size() == 1 || args.size() == 2) &&
                    parse_number(args[0], number)) {

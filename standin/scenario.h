@@ -15,6 +15,7 @@ enum class StepKind {
     Delay,          // wait value milliseconds
     Quit,           // post the quit message with exit code value
     Fault,          // a fault: value is a FaultPlace, value2 a FaultKind
+    ProcessFailed,  // raise ProcessFailed: value is the COREWEBVIEW2_PROCESS_FAILED_KIND
 };
 
 // Where a fault step faults: on a thread of the runtime's own, on the launcher's thread inside

@@ -29,6 +29,7 @@ struct StandInSession : std::enable_shared_from_this<StandInSession> {
     std::vector<ICoreWebView2WebResourceRequestedEventHandler*> resourceHandlers;
     std::vector<ICoreWebView2WebMessageReceivedEventHandler*> messageHandlers;
     std::vector<ICoreWebView2AcceleratorKeyPressedEventHandler*> acceleratorHandlers;
+    std::vector<ICoreWebView2ProcessFailedEventHandler*> processFailedHandlers;
     int64_t nextToken = 1;
     size_t clearCalls = 0;
     // Set in the browser-backed mode: a real page stands behind the web view.

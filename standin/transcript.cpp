@@ -129,6 +129,7 @@ std::string iid_name(REFIID iid) {
         {&IID_ICoreWebView2WebResourceResponse, "ICoreWebView2WebResourceResponse"},
         {&IID_ICoreWebView2WebMessageReceivedEventArgs, "ICoreWebView2WebMessageReceivedEventArgs"},
         {&IID_ICoreWebView2AcceleratorKeyPressedEventArgs, "ICoreWebView2AcceleratorKeyPressedEventArgs"},
+        {&IID_ICoreWebView2ProcessFailedEventArgs, "ICoreWebView2ProcessFailedEventArgs"},
         {&IID_StandInResponse, "StandInResponse"},
     };
     for (const Known& k : known) {

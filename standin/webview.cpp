@@ -124,6 +124,19 @@ HRESULT StandInWebView::add_WebMessageReceived(ICoreWebView2WebMessageReceivedEv
     return S_OK;
 }
 
+HRESULT StandInWebView::add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* eventHandler,
+                                          EventRegistrationToken* token) {
+    const std::string name = watch_handler(eventHandler, "ProcessFailed");
+    transcript_line(object_name() + ".add_ProcessFailed handler=" + name);
+    if (eventHandler == nullptr || token == nullptr) {
+        return E_INVALIDARG;
+    }
+    runtime_add_ref(eventHandler);
+    session_->processFailedHandlers.push_back(eventHandler);
+    token->value = session_->nextToken++;
+    return S_OK;
+}
+
 HRESULT StandInWebView::OpenDevToolsWindow() {
     transcript_line(object_name() + ".OpenDevToolsWindow");
     return S_OK;

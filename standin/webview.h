@@ -36,7 +36,8 @@ public:
     STANDIN_PLACEHOLDER(remove_ScriptDialogOpening)
     STANDIN_PLACEHOLDER(add_PermissionRequested)
     STANDIN_PLACEHOLDER(remove_PermissionRequested)
-    STANDIN_PLACEHOLDER(add_ProcessFailed)
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* eventHandler,
+                                                EventRegistrationToken* token) override;
     STANDIN_PLACEHOLDER(remove_ProcessFailed)
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR javaScript, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override;

@@ -68,6 +68,31 @@ def raw_signature(der):
     return r.to_bytes(32, "big") + s.to_bytes(32, "big")
 
 
+def der_signature(raw):
+    """openssl's DER SEQUENCE of two INTEGERs from the 64-byte r||s."""
+    def integer(value):
+        body = value.lstrip(b"\0") or b"\0"
+        if body[0] & 0x80:
+            body = b"\0" + body
+        return b"\2" + bytes([len(body)]) + body
+    body = integer(raw[:32]) + integer(raw[32:])
+    return b"\x30" + bytes([len(body)]) + body
+
+
+def verifies(public_xy, raw, path):
+    """True when the 64-byte r||s is a signature over the file's bytes by the key whose point is
+    the 64-byte X||Y."""
+    with tempfile.TemporaryDirectory() as scratch:
+        key = Path(scratch) / "key.der"
+        key.write_bytes(SPKI_PREFIX + b"\4" + public_xy)
+        signature = Path(scratch) / "sig.der"
+        signature.write_bytes(der_signature(raw))
+        done = subprocess.run(["openssl", "dgst", "-sha256", "-verify", str(key), "-keyform",
+                               "DER", "-signature", str(signature), str(path)],
+                              capture_output=True)
+    return done.returncode == 0
+
+
 def signature_text(key, archive):
     """The contents of a signature file for the archive's bytes."""
     with tempfile.TemporaryDirectory() as scratch:

@@ -40,10 +40,11 @@ ScopedFile open_target(const std::wstring& path, uint64_t offset) {
     return file;
 }
 
-// The most a body in memory may hold, and whether an answer went past it.
+// The most a body in memory may hold, whether an answer went past it, and the answer's status.
 struct BodyLimit {
     size_t bytes = maxHttpBodyBytes;
     bool exceeded = false;
+    DWORD status = 0;
 };
 
 // How much to ask of the next read: never more than one byte past the body's limit, which is
@@ -103,20 +104,52 @@ bool read_body(HINTERNET request, std::string* body, BodyLimit& limit, HANDLE fi
     return !lengthKnown || received == expected;
 }
 
+// The body of an answer whose headers have arrived, into memory and/or the target file from
+// `offset` on (the bytes before it already there), with the gate asked first.
+bool store_answer(HINTERNET request, std::string* body, BodyLimit& limit,
+                  const std::wstring* targetPath, uint64_t offset, uint64_t whole, bool lengthKnown,
+                  const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag,
+                  DownloadResume* resume, const BodyGate& beforeBody) {
+    if (beforeBody && !beforeBody(whole > offset ? whole - offset : 0, whole)) {
+        return false;
+    }
+    ScopedFile file;
+    if (targetPath != nullptr) {
+        file = open_target(*targetPath, offset);
+        if (!file) {
+            return false;
+        }
+    }
+    const HANDLE fileHandle = targetPath != nullptr ? file.get() : INVALID_HANDLE_VALUE;
+    // An appended body must reach the whole file's end, whether or not the 206 gave its length.
+    return read_body(request, body, limit, fileHandle, offset, whole, lengthKnown || offset > 0,
+                     onProgress, cancelFlag, resume != nullptr ? &resume->written : nullptr);
+}
+
+// What a later attempt needs to continue a whole answer of `length` bytes (when known).
+DownloadResume fresh_resume(HINTERNET request, DWORD status, bool lengthKnown, uint64_t length) {
+    DownloadResume resume;
+    if (status == 200 && lengthKnown) {
+        resume.total = length;
+        resume.etag = header_text(request, WINHTTP_QUERY_ETAG);
+        resume.validator =
+            pick_validator(resume.etag, header_text(request, WINHTTP_QUERY_LAST_MODIFIED));
+    }
+    return resume;
+}
+
 bool download(const std::string& url, int32_t resolveConnectTimeoutMs, int32_t sendReceiveTimeoutMs,
               std::string* body, BodyLimit& limit, const std::wstring* targetPath,
               const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag,
-              DownloadResume* resume, const BodyGate& beforeBody) {
+              DownloadResume* resume, const BodyGate& beforeBody, bool fresh) {
     HttpsConnection connection;
     if (!open_https_connection(url, resolveConnectTimeoutMs, sendReceiveTimeoutMs, connection)) {
         return false;
     }
-    ScopedInternet request = open_get_request(connection);
+    ScopedInternet request = open_get_request(connection, fresh);
     if (!request) {
         return false;
     }
-    WinHttpAddRequestHeaders(request.get(), L"Cache-Control: no-cache\r\nPragma: no-cache\r\n",
-                             static_cast<DWORD>(-1), WINHTTP_ADDREQ_FLAG_ADD);
     if (resume != nullptr) {
         check_on_disk(*targetPath, *resume);
     }
@@ -130,6 +163,7 @@ bool download(const std::string& url, int32_t resolveConnectTimeoutMs, int32_t s
     if (!send_request(request.get(), status)) {
         return false;
     }
+    limit.status = status;
     if (status < 200 || status > 299) {
         return false;
     }
@@ -150,31 +184,11 @@ bool download(const std::string& url, int32_t resolveConnectTimeoutMs, int32_t s
         offset = answer == ResumeAnswer::append ? resume->written : 0;
     }
     if (resume != nullptr && offset == 0) {
-        *resume = DownloadResume();
-        if (status == 200 && lengthKnown) {
-            resume->total = length;
-            resume->etag = header_text(request.get(), WINHTTP_QUERY_ETAG);
-            resume->validator = pick_validator(
-                resume->etag, header_text(request.get(), WINHTTP_QUERY_LAST_MODIFIED));
-        }
+        *resume = fresh_resume(request.get(), status, lengthKnown, length);
     }
     const uint64_t whole = offset > 0 ? resume->total : (lengthKnown ? length : 0);
-    if (beforeBody && !beforeBody(whole > offset ? whole - offset : 0, whole)) {
-        return false;
-    }
-    ScopedFile file;
-    if (targetPath != nullptr) {
-        file = open_target(*targetPath, offset);
-        if (!file) {
-            return false;
-        }
-    }
-    const HANDLE fileHandle = targetPath != nullptr ? file.get() : INVALID_HANDLE_VALUE;
-    // An appended body must reach the whole file's end, whether or not the 206 gave its length.
-    const uint64_t expected = offset > 0 ? resume->total : length;
-    return read_body(request.get(), body, limit, fileHandle, offset, expected,
-                     lengthKnown || offset > 0, onProgress, cancelFlag,
-                     resume != nullptr ? &resume->written : nullptr);
+    return store_answer(request.get(), body, limit, targetPath, offset, whole, lengthKnown,
+                        onProgress, cancelFlag, resume, beforeBody);
 }
 
 } // namespace
@@ -184,7 +198,7 @@ bool http_download(const std::string& url, int32_t resolveConnectTimeoutMs,
                    const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag) {
     BodyLimit limit;
     return download(url, resolveConnectTimeoutMs, sendReceiveTimeoutMs, body, limit, targetPath,
-                    onProgress, cancelFlag, nullptr, BodyGate());
+                    onProgress, cancelFlag, nullptr, BodyGate(), true);
 }
 
 BodyFetch http_download_capped(const std::string& url, int32_t resolveConnectTimeoutMs,
@@ -193,10 +207,13 @@ BodyFetch http_download_capped(const std::string& url, int32_t resolveConnectTim
     BodyLimit cap;
     cap.bytes = limit;
     if (download(url, resolveConnectTimeoutMs, sendReceiveTimeoutMs, &body, cap, nullptr,
-                 ProgressFn(), cancelFlag, nullptr, BodyGate())) {
+                 ProgressFn(), cancelFlag, nullptr, BodyGate(), false)) {
         return BodyFetch::done;
     }
-    return cap.exceeded ? BodyFetch::over_limit : BodyFetch::failed;
+    if (cap.exceeded) {
+        return BodyFetch::over_limit;
+    }
+    return cap.status >= 400 && cap.status <= 499 ? BodyFetch::refused : BodyFetch::failed;
 }
 
 bool http_download_resumable(const std::string& url, int32_t resolveConnectTimeoutMs,
@@ -205,5 +222,16 @@ bool http_download_resumable(const std::string& url, int32_t resolveConnectTimeo
                              DownloadResume& resume, const BodyGate& beforeBody) {
     BodyLimit limit;
     return download(url, resolveConnectTimeoutMs, sendReceiveTimeoutMs, nullptr, limit, &targetPath,
-                    onProgress, cancelFlag, &resume, beforeBody);
+                    onProgress, cancelFlag, &resume, beforeBody, false);
+}
+
+bool http_store_whole_answer(HINTERNET request, const std::wstring& targetPath,
+                             const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag,
+                             DownloadResume& resume, const BodyGate& beforeBody) {
+    bool lengthKnown = false;
+    const uint64_t length = content_length(request, lengthKnown);
+    resume = fresh_resume(request, 200, lengthKnown, length);
+    BodyLimit limit;
+    return store_answer(request, nullptr, limit, &targetPath, 0, lengthKnown ? length : 0,
+                        lengthKnown, onProgress, cancelFlag, &resume, beforeBody);
 }

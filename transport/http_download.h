@@ -1,6 +1,9 @@
 // One synchronous HTTPS GET over WinHTTP, into memory and/or a file.
 #pragma once
 
+#include <windows.h>
+#include <winhttp.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -14,12 +17,16 @@ constexpr size_t maxHttpBodyBytes = 0x400000;
 
 // True when an https URL answered 2xx and its whole body was stored. `body` (appended to) and
 // `targetPath` are both optional; onProgress gets (received, Content-Length or 0); the transfer
-// stops between chunks once *cancelFlag is set.
+// stops between chunks once *cancelFlag is set. The request asks past every cache (no-cache):
+// it is the one for what is current, the patch list. The downloads below may be answered by a
+// cache.
 bool http_download(const std::string& url, int32_t resolveConnectTimeoutMs,
                    int32_t sendReceiveTimeoutMs, std::string* body, const std::wstring* targetPath,
                    const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag);
 
-enum class BodyFetch { done, failed, over_limit };
+// refused: the host answered 4xx (asking again would get the same answer); failed: no answer, a
+// broken transfer or any other status.
+enum class BodyFetch { done, failed, over_limit, refused };
 
 // As http_download into `body` alone, with a body of at most `limit` bytes: over_limit as soon as
 // the answer announces more or a byte past the limit arrives, and nothing further is read, so an
@@ -42,3 +49,10 @@ bool http_download_resumable(const std::string& url, int32_t resolveConnectTimeo
                              int32_t sendReceiveTimeoutMs, const std::wstring& targetPath,
                              const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag,
                              DownloadResume& resume, const BodyGate& beforeBody = BodyGate());
+
+// The body of an answer already received as 200 with its headers (`request`, from a request sent
+// for other reasons) into `targetPath` (replaced), with `resume` set as http_download_resumable
+// sets it on a 200, so that a broken transfer is continued by that function.
+bool http_store_whole_answer(HINTERNET request, const std::wstring& targetPath,
+                             const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag,
+                             DownloadResume& resume, const BodyGate& beforeBody);

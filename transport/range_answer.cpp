@@ -20,6 +20,13 @@ RangeVerdict judge_range_reply(const RangeAsked& asked, const RangeReply& reply)
         // If-Range was sent and the host answered whole: it no longer holds that version.
         return RangeVerdict::validatorChanged;
     }
+    if (reply.status == 200 && asked.wholeWanted && reply.lengthKnown &&
+        reply.contentLength == asked.total) {
+        return RangeVerdict::whole;
+    }
+    if (reply.status >= 500 || reply.status == 408 || reply.status == 429) {
+        return RangeVerdict::unavailable;
+    }
     if (reply.status != 206) {
         return RangeVerdict::refused;
     }

@@ -19,9 +19,9 @@ RangeFetcher::RangeFetcher(const std::string& url, uint64_t total, int32_t conne
 
 RangeFetcher::~RangeFetcher() = default;
 
-RangeFetch RangeFetcher::fetch(uint64_t first, uint64_t last, std::string& body,
+RangeFetch RangeFetcher::fetch(uint64_t first, uint64_t last, const RangeSink& sink,
                                const ProgressFn& onProgress, const std::atomic<bool>* cancelFlag) {
-    body.clear();
+    whole_.reset();
     if (!connection_) {
         auto opened = std::make_unique<HttpsConnection>();
         if (!open_https_connection(url_, connectTimeoutMs_, transferTimeoutMs_, *opened)) {
@@ -29,11 +29,11 @@ RangeFetch RangeFetcher::fetch(uint64_t first, uint64_t last, std::string& body,
         }
         connection_ = std::move(opened);
     }
-    ScopedInternet request = open_get_request(*connection_);
+    ScopedInternet request = open_get_request(*connection_, false);
     if (!request) {
         return RangeFetch::failed;
     }
-    RangeAsked asked{first, last, total_, validator_};
+    RangeAsked asked{first, last, total_, validator_, !answered_};
     const std::wstring headers = utf8_to_wide(range_request_headers(first, last, validator_));
     WinHttpAddRequestHeaders(request.get(), headers.c_str(), static_cast<DWORD>(-1),
                              WINHTTP_ADDREQ_FLAG_ADD);
@@ -49,6 +49,11 @@ RangeFetch RangeFetcher::fetch(uint64_t first, uint64_t last, std::string& body,
     switch (judge_range_reply(asked, reply)) {
     case RangeVerdict::accept:
         break;
+    case RangeVerdict::whole:
+        whole_ = std::move(request);
+        return RangeFetch::whole;
+    case RangeVerdict::unavailable:
+        return RangeFetch::failed;
     case RangeVerdict::refused:
         return RangeFetch::refused;
     case RangeVerdict::wrongSpan:
@@ -56,11 +61,12 @@ RangeFetch RangeFetcher::fetch(uint64_t first, uint64_t last, std::string& body,
     case RangeVerdict::validatorChanged:
         return RangeFetch::validatorChanged;
     }
+    answered_ = true;
     if (validator_.empty()) {
         validator_ = strong_validator(reply.etag);
     }
     const uint64_t expected = last - first + 1;
-    body.reserve(static_cast<size_t>(expected));
+    uint64_t received = 0;
     std::string chunk(readChunkBytes, '\0');
     while (true) {
         if (cancelFlag != nullptr && cancelFlag->load()) {
@@ -73,13 +79,27 @@ RangeFetch RangeFetcher::fetch(uint64_t first, uint64_t last, std::string& body,
         if (got == 0) {
             break;
         }
-        if (body.size() + got > expected) {
+        if (received + got > expected) {
             return RangeFetch::wrongSpan;
         }
-        body.append(chunk.data(), got);
+        received += got;
+        if (!sink(chunk.data(), got)) {
+            return RangeFetch::stopped;
+        }
         if (onProgress) {
-            onProgress(body.size(), expected);
+            onProgress(received, expected);
         }
     }
-    return body.size() == expected ? RangeFetch::done : RangeFetch::failed;
+    return received == expected ? RangeFetch::done : RangeFetch::failed;
+}
+
+bool RangeFetcher::take_whole(const std::wstring& targetPath, const ProgressFn& onProgress,
+                              const std::atomic<bool>* cancelFlag, DownloadResume& resume,
+                              const BodyGate& beforeBody) {
+    if (!whole_) {
+        return false;
+    }
+    const ScopedInternet request = std::move(whole_);
+    return http_store_whole_answer(request.get(), targetPath, onProgress, cancelFlag, resume,
+                                   beforeBody);
 }

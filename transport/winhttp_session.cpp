@@ -74,11 +74,16 @@ bool open_https_connection(const std::string& url, int32_t resolveConnectTimeout
     return static_cast<bool>(out.connection);
 }
 
-ScopedInternet open_get_request(const HttpsConnection& connection) {
-    return ScopedInternet(WinHttpOpenRequest(connection.connection.get(), L"GET",
-                                             connection.parts.path.c_str(), nullptr,
-                                             WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                             WINHTTP_FLAG_REFRESH | WINHTTP_FLAG_SECURE));
+ScopedInternet open_get_request(const HttpsConnection& connection, bool fresh) {
+    ScopedInternet request(WinHttpOpenRequest(
+        connection.connection.get(), L"GET", connection.parts.path.c_str(), nullptr,
+        WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+        fresh ? WINHTTP_FLAG_REFRESH | WINHTTP_FLAG_SECURE : WINHTTP_FLAG_SECURE));
+    if (request && fresh) {
+        WinHttpAddRequestHeaders(request.get(), L"Cache-Control: no-cache\r\nPragma: no-cache\r\n",
+                                 static_cast<DWORD>(-1), WINHTTP_ADDREQ_FLAG_ADD);
+    }
+    return request;
 }
 
 bool send_request(HINTERNET request, DWORD& status) {

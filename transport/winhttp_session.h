@@ -46,9 +46,11 @@ struct HttpsConnection {
 bool open_https_connection(const std::string& url, int32_t resolveConnectTimeoutMs,
                            int32_t sendReceiveTimeoutMs, HttpsConnection& out);
 
-// A GET of the connection's path that no cache answers in the host's place; null when WinHTTP
-// refuses it.
-ScopedInternet open_get_request(const HttpsConnection& connection);
+// A GET of the connection's path; null when WinHTTP refuses it. `fresh`: one that no cache
+// answers in the host's place ("Cache-Control: no-cache" and "Pragma: no-cache"), for what names
+// the current version; files addressed by their version and checked by signature and hash may
+// come from a cache.
+ScopedInternet open_get_request(const HttpsConnection& connection, bool fresh);
 
 // Sends the request and waits for its answer's headers; `status` is the answer's status code.
 bool send_request(HINTERNET request, DWORD& status);

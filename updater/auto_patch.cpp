@@ -60,12 +60,17 @@ void log_archive_differs(const PatchEntry& entry) {
     log_line("patch_worker: archive differs from its file list name=" + entry.file_name);
 }
 
+// `resume`: what the differential attempt left in the download file (a host that ignored its
+// ranges sent the whole archive); the first attempt goes on from there.
 Tries download_archive(const PatchEntry& entry, const UpdatePaths& paths,
                        const std::atomic<bool>* cancelFlag, const ProgressSink& progress,
-                       FetchedArchive& fetched) {
+                       FetchedArchive& fetched, DownloadResume resume) {
+    if (resume.total > 0 && resume.written == resume.total) {
+        fetched.identity = answer_identity(resume);
+        return Tries::done;
+    }
     const ProgressFn onBytes = download_progress(entry, progress);
     // What the first attempt left on disk, so that the second asks only for the rest.
-    DownloadResume resume;
     // The archive's size comes only with the answer, so the room is judged between its headers
     // and its body. The client it holds is guessed as large as the installed one or as the
     // archive, whichever is larger; stage_archive checks again with the sizes the archive gives.
@@ -245,9 +250,12 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
     record = download_announce_record(entry.version, utf8_to_wide(entry.file_name), current);
     post(progress, record);
 
+    const UpdatePaths paths{dataRoot, distDir, join_path(dataRoot, L"\\patch_download.zip"),
+                            join_path(dataRoot, L"\\dist_staging")};
     FetchedArchive archive;
+    FullDownload download{paths.download, DownloadResume()};
     switch (run_delta_update(entry, current, dataRoot, distDir, config, updatePublicKeys,
-                             cancelFlag, progress, archive.listed)) {
+                             cancelFlag, progress, archive.listed, download)) {
     case DeltaVerdict::installed:
         if (recall) {
             log_recall(current, entry.version);
@@ -264,9 +272,8 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
         break;
     }
 
-    const UpdatePaths paths{dataRoot, distDir, join_path(dataRoot, L"\\patch_download.zip"),
-                            join_path(dataRoot, L"\\dist_staging")};
-    const Tries fetched = download_archive(entry, paths, cancelFlag, progress, archive);
+    const Tries fetched =
+        download_archive(entry, paths, cancelFlag, progress, archive, download.resume);
     if (fetched == Tries::cancelled) {
         return false;
     }
@@ -300,6 +307,8 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
         log_recall(current, entry.version);
     }
     forget_refusal(dataRoot, entry.version);
+    // What a differential attempt kept for this version serves no later start.
+    discard_delta_work(dataRoot);
     config = load_server_config(distDir);
     return true;
 }

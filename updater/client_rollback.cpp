@@ -37,12 +37,6 @@ ProbationFacts look_at_trial(const std::wstring& dataRoot, const std::wstring& d
     return facts;
 }
 
-void log_probation(const ProbationRecord& record) {
-    log_line("patch_worker: probation version=" + decimal(record.version) +
-             " previous=" + decimal(record.previous) +
-             " failed_starts=" + decimal(record.failedStarts));
-}
-
 // The held mark goes first and the record last: a kill in between leaves the previous client
 // installed and the record, which the next start takes as a rollback to finish.
 void close_rollback(const std::wstring& dataRoot, const ProbationRecord& record) {
@@ -79,6 +73,9 @@ void roll_back(const std::wstring& dataRoot, const std::wstring& distDir,
 void run_probation_step(const std::wstring& dataRoot, const std::wstring& distDir,
                         int32_t embeddedVersion, const ProgressSink& progress) {
     const ProbationPlan plan = plan_probation(look_at_trial(dataRoot, distDir, embeddedVersion));
+    if (plan.killedStart) {
+        log_killed_trial_start(plan.record.version);
+    }
     switch (plan.step) {
     case ProbationStep::none:
         break;
@@ -95,10 +92,7 @@ void run_probation_step(const std::wstring& dataRoot, const std::wstring& distDi
         close_rollback(dataRoot, plan.record);
         break;
     case ProbationStep::on_trial:
-        if (write_probation(dataRoot, plan.record)) {
-            log_probation(plan.record);
-            mark_trial_start(dataRoot, plan.record);
-        }
+        open_trial_start(dataRoot, plan.record);
         break;
     }
 }
@@ -147,10 +141,7 @@ bool swap_in_update(const std::wstring& dataRoot, const std::wstring& distDir,
     }
     // The start that installed it is the trial's first.
     record.startOpen = true;
-    if (write_probation(dataRoot, record)) {
-        log_probation(record);
-        mark_trial_start(dataRoot, record);
-    }
+    open_trial_start(dataRoot, record);
     return true;
 }
 

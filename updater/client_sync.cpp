@@ -2,7 +2,8 @@
 
 #include <windows.h>
 
-#include <cwchar>
+#include <string>
+#include <vector>
 
 #include "app/file_util.h"
 #include "app/launcher_log.h"
@@ -10,6 +11,7 @@
 #include "app/text_convert.h"
 #include "transport/zip_extract.h"
 #include "updater/bundle_stamp.h"
+#include "updater/client_complete.h"
 #include "updater/client_rollback.h"
 #include "updater/client_swap.h"
 #include "updater/server_manifest.h"
@@ -20,29 +22,18 @@ namespace winpatch {
 
 namespace {
 
-bool is_fixed_script(const wchar_t* name) {
-    for (const wchar_t* fixed : {L"shell.js", L"gpu-diagnostics.js", L"asset-metrics.js"}) {
-        if (_wcsicmp(name, fixed) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// True when some file (not folder) matches the pattern and passes the filter.
-template <typename Filter>
-bool any_file_matches(const std::wstring& pattern, Filter accept) {
+// Adds the names (UTF-8) of the files, not folders, that match the pattern.
+void add_matching_files(const std::wstring& pattern, std::vector<std::string>& names) {
     WIN32_FIND_DATAW found;
     ScopedFind find(FindFirstFileW(pattern.c_str(), &found));
     if (!find) {
-        return false;
+        return;
     }
     do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && accept(found.cFileName)) {
-            return true;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            names.push_back(wide_to_utf8(found.cFileName));
         }
     } while (FindNextFileW(find.get(), &found));
-    return false;
 }
 
 void write_text(const std::wstring& path, const std::string& text) {
@@ -132,11 +123,10 @@ void install(const uint8_t* archive, uint64_t length, const std::wstring& dataRo
 } // namespace
 
 bool is_client_complete(const std::wstring& folder) {
-    if (!any_file_matches(join_path(folder, L"\\*.wasm"), [](const wchar_t*) { return true; })) {
-        return false;
-    }
-    return any_file_matches(join_path(folder, L"\\*.js"),
-                            [](const wchar_t* name) { return !is_fixed_script(name); });
+    std::vector<std::string> names;
+    add_matching_files(join_path(folder, L"\\*.wasm"), names);
+    add_matching_files(join_path(folder, L"\\*.js"), names);
+    return client_files_complete(names);
 }
 
 void sync_embedded_client(const uint8_t* archive, uint64_t length, const std::wstring& dataRoot,

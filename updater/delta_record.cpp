@@ -42,7 +42,9 @@ bool parse_delta_record(std::string_view text, DeltaRecord& record) {
         !take_line(text, "archive ", value) || !parse_sha256_hex(value, parsed.archiveSha256)) {
         return false;
     }
-    while (!text.empty()) {
+    // A last line without its LF is an entry whose line was being appended when the launcher
+    // stopped: that entry is not done.
+    while (text.find('\n') != std::string_view::npos) {
         if (!take_line(text, "done ", value) || value.empty()) {
             return false;
         }

@@ -5,7 +5,7 @@
 //   varnholt-delta 1
 //   version <N>
 //   archive <sha256 of the archive, as the file list gives it>
-//   done <name>          (one line per entry fetched, checked and staged)
+//   done <name>          (one line per entry fetched, checked and staged, appended as each is)
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,8 @@ struct DeltaRecord {
 
 std::string format_delta_record(const DeltaRecord& record);
 
-// False when the text is not a whole record (a damaged record counts as none).
+// False when the text is not a whole record (a damaged record counts as none); an unfinished last
+// line (no LF) is left out.
 bool parse_delta_record(std::string_view text, DeltaRecord& record);
 
 } // namespace winpatch

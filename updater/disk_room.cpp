@@ -27,9 +27,13 @@ bool check_update_room(const std::string& fileName, const std::wstring& dataRoot
     if (has_room_for_update(dataRoot, need, freeBytes)) {
         return true;
     }
-    log_line("patch_worker: disk full name=" + fileName + " need=" + decimal_u64(need) +
-             " free=" + decimal_u64(freeBytes));
+    log_disk_full(fileName, need, freeBytes);
     return false;
+}
+
+void log_disk_full(const std::string& fileName, uint64_t needBytes, uint64_t freeBytes) {
+    log_line("patch_worker: disk full name=" + fileName + " need=" + decimal_u64(needBytes) +
+             " free=" + decimal_u64(freeBytes));
 }
 
 uint64_t folder_file_bytes(const std::wstring& folder) {

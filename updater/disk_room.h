@@ -24,6 +24,10 @@ bool has_room_for_update(const std::wstring& dataRoot, uint64_t needBytes, uint6
 bool check_update_room(const std::string& fileName, const std::wstring& dataRoot,
                        uint64_t fetchBytes, uint64_t stagedBytes);
 
+// Logs "patch_worker: disk full name=<fileName> need=<bytes> free=<bytes>", also for a write that
+// found the disk full after the check.
+void log_disk_full(const std::string& fileName, uint64_t needBytes, uint64_t freeBytes);
+
 // The bytes of the files below `folder` (links not followed; 0 when it is missing): the size of
 // the installed client, the best guess of the next one's before its archive has been read.
 uint64_t folder_file_bytes(const std::wstring& folder);

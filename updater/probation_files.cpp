@@ -14,10 +14,6 @@ namespace {
 // Records are a few dozen bytes; anything larger is not one of ours.
 constexpr size_t maxRecordBytes = 4096;
 
-std::wstring record_path(const std::wstring& dataRoot) {
-    return join_path(dataRoot, L"\\probation.txt");
-}
-
 std::wstring held_path(const std::wstring& dataRoot) {
     return join_path(dataRoot, L"\\held_versions.txt");
 }
@@ -32,12 +28,16 @@ bool read_small_file(const std::wstring& path, std::string& text) {
 
 } // namespace
 
+std::wstring probation_record_path(const std::wstring& dataRoot) {
+    return join_path(dataRoot, L"\\probation.txt");
+}
+
 std::wstring previous_client_dir(const std::wstring& dataRoot) {
     return join_path(dataRoot, L"\\dist_prev");
 }
 
 RecordRead read_probation(const std::wstring& dataRoot, ProbationRecord& record) {
-    const std::wstring path = record_path(dataRoot);
+    const std::wstring path = probation_record_path(dataRoot);
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
         return RecordRead::absent;
     }
@@ -50,12 +50,12 @@ RecordRead read_probation(const std::wstring& dataRoot, ProbationRecord& record)
 }
 
 bool write_probation(const std::wstring& dataRoot, const ProbationRecord& record) {
-    return replace_file(record_path(dataRoot), format_probation(record));
+    return replace_file(probation_record_path(dataRoot), format_probation(record));
 }
 
 void remove_probation(const std::wstring& dataRoot) {
-    delete_tree(record_path(dataRoot));
-    delete_tree(record_path(dataRoot) + L".tmp");
+    delete_tree(probation_record_path(dataRoot));
+    delete_tree(probation_record_path(dataRoot) + L".tmp");
 }
 
 bool version_held(const std::wstring& dataRoot, int32_t version) {

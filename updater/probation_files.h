@@ -11,6 +11,9 @@ namespace winpatch {
 // <dataRoot>\dist_prev: the client an update replaced, kept while the new one is on trial.
 std::wstring previous_client_dir(const std::wstring& dataRoot);
 
+// <dataRoot>\probation.txt: the probation record.
+std::wstring probation_record_path(const std::wstring& dataRoot);
+
 enum class RecordRead { absent, damaged, read };
 
 RecordRead read_probation(const std::wstring& dataRoot, ProbationRecord& record);

@@ -11,6 +11,7 @@
 #include "mainwindow/fullscreen.h"
 #include "mainwindow/window_refresh.h"
 #include "splash/splash_window.h"
+#include "updater/probation_start.h"
 #include "webview/callback_failure.h"
 #include "webview/diagnostic_script.h"
 #include "webview/handlers.h"
@@ -118,6 +119,7 @@ HRESULT STDMETHODCALLTYPE ControllerCompletedHandler::Invoke(HRESULT errorCode,
     AppState& app = app_state();
     if (FAILED(errorCode) || result == nullptr) {
         log_line("webview2: ControllerCompletedHandler failed hr=" + decimal(errorCode));
+        winpatch::trial_start_not_judged("no-controller");
         MessageBoxW(app.mainWindow,
                     L"Failed to initialize Microsoft Edge WebView2 Controller.\n"
                     L"Please update WebView2 Runtime and try again.",

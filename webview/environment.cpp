@@ -13,6 +13,7 @@
 #include "app/scoped_handle.h"
 #include "app/text_convert.h"
 #include "app/text_util.h"
+#include "updater/probation_start.h"
 #include "webview/callback_failure.h"
 #include "webview/early_environment.h"
 #include "webview/handlers.h"
@@ -64,8 +65,11 @@ std::wstring browser_folder() {
     return candidate;
 }
 
+// A browser that cannot start says nothing of the client on trial: its start is not judged, at
+// once, before a dialog that the player may leave open.
 void fail_loader() {
     after_worker([] {
+        winpatch::trial_start_not_judged("no-loader");
         MessageBoxW(app_state().splashWindow, L"Could not load WebView2Loader.dll.", caption,
                     MB_ICONERROR);
         PostQuitMessage(1);
@@ -114,7 +118,10 @@ void start_webview_environment() {
         ComPtr<EnvCompletedHandler>::attach(new (std::nothrow) EnvCompletedHandler());
     if (!handler) {
         // Quitting now would cut off a download the worker may be in the middle of.
-        after_worker([] { PostQuitMessage(1); });
+        after_worker([] {
+            winpatch::trial_start_not_judged("no-environment");
+            PostQuitMessage(1);
+        });
         return;
     }
     const HRESULT hr =
@@ -123,6 +130,7 @@ void start_webview_environment() {
     if (FAILED(hr)) {
         log_line("webview2: createWebView2Env failed hr=" + decimal(hr));
         after_worker([hr] {
+            winpatch::trial_start_not_judged("no-environment");
             show_runtime_required(hr);
             PostQuitMessage(1);
         });
@@ -150,17 +158,20 @@ void create_webview_controller() {
     const auto handler =
         ComPtr<ControllerCompletedHandler>::attach(new (std::nothrow) ControllerCompletedHandler());
     if (!handler) {
+        winpatch::trial_start_not_judged("no-controller");
         PostQuitMessage(1);
         return;
     }
     const HRESULT hr = app.environment->CreateCoreWebView2Controller(app.mainWindow, handler.get());
     if (FAILED(hr)) {
+        winpatch::trial_start_not_judged("no-controller");
         PostQuitMessage(1);
     }
 }
 
 HRESULT show_runtime_start_error(HRESULT errorCode) {
     after_worker([errorCode] {
+        winpatch::trial_start_not_judged("no-environment");
         AppState& app = app_state();
         wchar_t text[512] = {};
         swprintf(text, 512,

@@ -44,6 +44,15 @@ enum COREWEBVIEW2_BROWSING_DATA_KINDS : int32_t {
     COREWEBVIEW2_BROWSING_DATA_KINDS_DISK_CACHE = 0x100,
 };
 
+// Which of the runtime's processes ended. Only the browser process is told apart from the page's
+// own render processes; the other kinds (GPU, utility and the like) are restarted by the runtime.
+enum COREWEBVIEW2_PROCESS_FAILED_KIND : int32_t {
+    COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED = 0,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED = 1,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE = 2,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED = 3,
+};
+
 struct COREWEBVIEW2_COLOR {
     BYTE A;
     BYTE R;
@@ -73,6 +82,8 @@ struct ICoreWebView2Environment;
 struct ICoreWebView2EnvironmentOptions;
 struct ICoreWebView2ExecuteScriptCompletedHandler;
 struct ICoreWebView2HttpRequestHeaders;
+struct ICoreWebView2ProcessFailedEventArgs;
+struct ICoreWebView2ProcessFailedEventHandler;
 struct ICoreWebView2Profile;
 struct ICoreWebView2Profile2;
 struct ICoreWebView2Settings;
@@ -109,6 +120,8 @@ inline constexpr IID IID_ICoreWebView2WebResourceRequestedEventHandler = {0xab00
 inline constexpr IID IID_ICoreWebView2WebMessageReceivedEventHandler = {0x57213f19, 0x00e6, 0x49fa, {0x8e, 0x07, 0x89, 0x8e, 0xa0, 0x1e, 0xcb, 0xd2}};
 inline constexpr IID IID_ICoreWebView2AcceleratorKeyPressedEventHandler = {0xb29c7e28, 0xfa79, 0x41a8, {0x8e, 0x44, 0x65, 0x81, 0x1c, 0x76, 0xdc, 0xb2}};
 inline constexpr IID IID_ICoreWebView2ClearBrowsingDataCompletedHandler = {0xe9710a06, 0x1d1d, 0x49b2, {0x82, 0x34, 0x22, 0x6f, 0x35, 0x84, 0x6a, 0xe5}};
+inline constexpr IID IID_ICoreWebView2ProcessFailedEventArgs = {0x8155a9a4, 0x1474, 0x4a86, {0x8c, 0xae, 0x15, 0x1b, 0x0f, 0xa6, 0xb8, 0xca}};
+inline constexpr IID IID_ICoreWebView2ProcessFailedEventHandler = {0x79e0aea4, 0x990b, 0x42d9, {0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1}};
 inline constexpr IID IID_ICoreWebView2ExecuteScriptCompletedHandler = {0x49511172, 0xcc67, 0x4bca, {0x99, 0x23, 0x13, 0x71, 0x12, 0xf4, 0xc4, 0xcc}};
 
 struct ICoreWebView2Environment : IUnknown {
@@ -173,7 +186,7 @@ struct ICoreWebView2 : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening() = 0; // slot 22
     virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested() = 0; // slot 23
     virtual HRESULT STDMETHODCALLTYPE remove_PermissionRequested() = 0; // slot 24
-    virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed() = 0; // slot 25
+    virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler *eventHandler, EventRegistrationToken *token) = 0; // slot 25
     virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed() = 0; // slot 26
     virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(LPCWSTR javaScript, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler *handler) = 0; // slot 27
     virtual HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated() = 0; // slot 28
@@ -424,6 +437,14 @@ struct ICoreWebView2AcceleratorKeyPressedEventHandler : IUnknown {
 
 struct ICoreWebView2ClearBrowsingDataCompletedHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode) = 0; // slot 3
+};
+
+struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND *processFailedKind) = 0; // slot 3
+};
+
+struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2 *sender, ICoreWebView2ProcessFailedEventArgs *args) = 0; // slot 3
 };
 
 // resultObjectAsJson: the script's result as JSON ("null" for undefined).

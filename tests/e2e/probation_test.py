@@ -10,6 +10,11 @@ launcher's content server, and the launcher judges each start from its login scr
   launcher's own read sees it, and the start commits.
 - A launcher killed during the rollback's swap and started again: a whole client, the rollback
   completed.
+- A client whose login screen shows for a moment only, between two of the launcher's reads (the
+  player clicks on into the world at once): the watcher the launcher left in the page remembers
+  it, and the start commits.
+- A start whose window is minimised for a while: the minimised time does not count, so the
+  verdict on a client that never logs in comes that much later.
 
 Usage: probation_test.py --exe EXE --port N --standin DIR --tools DIR --sidecar SCRIPT
 Exits with 77 (reported as skipped) only when Chromium is not installed."""
@@ -31,15 +36,25 @@ CHROMIUM = os.environ.get("CHROMIUM_PATH", "/usr/bin/chromium")
 # The failing client's main bundle: it throws before the shell ever leaves its loading phase.
 BROKEN_BUNDLE = b"throw new Error('broken at load: module missing');\n"
 READY = "js: dom-state phase=login btnDisabled=false"
+# The player's click on the login screen's button 0.3 s after it became ready, into the world.
+CLICK_ON = b"""
+var clickOn = setInterval(function () {
+  var shell = document.getElementById('tavrine-shell');
+  var button = document.getElementById('enter-button');
+  if (shell && button && shell.getAttribute('data-phase') === 'login' && !button.disabled) {
+    clearInterval(clickOn);
+    window.loginShownAt = Date.now();
+    setTimeout(function () { button.click(); window.clickedAt = Date.now(); }, 300);
+  }
+}, 10);
+"""
 
 
 def patch_url():
     return "https://localhost:%d/win/patches.txt" % ARGS.port
 
 
-def record(version, previous, failed, start_open, committed=0):
-    return ("version=%d\nprevious=%d\nfailed_starts=%d\nstart_open=%d\ncommitted=%d\n"
-            % (version, previous, failed, start_open, committed)).encode()
+record = rf.trial_record
 
 
 class Probation(unittest.TestCase):
@@ -62,6 +77,14 @@ class Probation(unittest.TestCase):
         cls.slow = rf.pack_client(slow / "1004.zip", 1004, patch_url(), host, "Varnholt",
                                   {"varnholt-client-3f9a2c1b.js":
                                    b"setTimeout(function () {\n" + bundle + b"\n}, 18000);\n"})
+        # A client whose login screen comes at about 21 s, between two of the launcher's reads,
+        # and is gone 0.3 s later: the player clicks on into the world.
+        momentary = archives / "momentary"
+        momentary.mkdir()
+        cls.momentary = rf.pack_client(
+            momentary / "1004.zip", 1004, patch_url(), host, "Varnholt",
+            {"varnholt-client-3f9a2c1b.js":
+             b"setTimeout(function () {\n" + bundle + b"\n}, 20500);\n" + CLICK_ON})
         cls.sidecar = Sidecar("probation", ARGS.sidecar)
         rf.make_prefix(ARGS.tools)
 
@@ -118,9 +141,13 @@ class Probation(unittest.TestCase):
         wh.wait_for(lambda: self.record() == record(1004, 1003, failed_before + 1, 0), 90,
                     interval=0.5, what="the failed start in the record")
         self.assertEqual([m for m in run.log() if m.startswith(READY)], [])
+        self.assertIn("patch_worker: trial start failed version=1004 reason=no-login", run.log())
         self.assertEqual((self.data / "dist" / "version.txt").read_bytes(), b"1004\n")
         self.assertTrue((self.data / "dist_prev" / "index.html").is_file())
         self.close(run)
+        # Settled once: the close adds no line.
+        self.assertEqual([m for m in run.log() if "trial start" in m],
+                         ["patch_worker: trial start failed version=1004 reason=no-login"])
 
     def test_broken_update_rolls_back_and_a_newer_one_commits(self):
         self.serve("1004.zip\n", [self.broken, self.fixed])
@@ -183,6 +210,55 @@ class Probation(unittest.TestCase):
         self.assertEqual(self.record(), record(1004, 1003, 0, 0, committed=1))
         reads = [l for l in run.transcript_lines() if l.startswith("invoke ExecuteScriptCompleted ")]
         self.assertTrue(reads and reads[-1].endswith('result="\\"login|false\\""'), reads[-3:])
+        self.close(run)
+
+    def test_login_screen_shown_for_a_moment_between_two_reads(self):
+        self.serve("1004.zip\n", [self.momentary])
+        run = self.launch("momentary")
+        run.wait_log("patch_worker: probation version=1004 previous=1003 failed_starts=0", 120)
+        run.wait_main_shown(120)
+        run.wait_log("patch_worker: committed version=1004", 75)
+        # The page is in the world by now, and its login screen showed for the 0.3 s only.
+        self.assertEqual(self.sidecar.value(
+            "document.getElementById('tavrine-shell').getAttribute('data-phase')"), "world")
+        shown = self.sidecar.value("window.clickedAt - window.loginShownAt")
+        self.assertIsNotNone(shown)
+        self.assertLess(shown, 1000)
+        log = run.log()
+        self.assertEqual([m for m in log if m.startswith(READY)], [])
+        self.assertEqual([m for m in log if "trial start" in m], [])
+        self.assertEqual(self.record(), record(1004, 1003, 0, 0, committed=1))
+        # The first read came at the document's start, and left the watcher.
+        reads = [l for l in run.transcript_lines() if l.startswith("invoke ExecuteScriptCompleted ")]
+        self.assertTrue(reads and reads[0].endswith('result="\\"loading|true\\""'), reads[:2])
+        self.assertTrue(reads[-1].endswith('result="\\"login|false\\""'), reads[-3:])
+        self.close(run)
+
+    def test_minimised_time_does_not_count(self):
+        self.serve("1004.zip\n", [self.broken])
+        run = self.launch("minimised")
+        run.wait_log("patch_worker: probation version=1004 previous=1003 failed_starts=0", 120)
+        run.wait_main_shown(120)
+        run.wait_log("js: doc-start ", 60)
+        started = time.monotonic()
+        time.sleep(2)
+        run.tool("minimize", MAIN_CLASS)
+        self.assertIn(b"iconic=1", run.tool("state", MAIN_CLASS).stdout)
+        time.sleep(25)
+        # WM_SYSCOMMAND SC_RESTORE, as the taskbar sends it.
+        self.assertEqual(run.tool("post", MAIN_CLASS, "0x0112", "0xF120").returncode, 0)
+        wh.wait_for(lambda: b"iconic=0" in run.tool("state", MAIN_CLASS).stdout, 10,
+                    what="the window restored")
+        # 60 s of the window have not passed at 70 s: 25 of them were minimised.
+        time.sleep(max(0.0, started + 70 - time.monotonic()))
+        self.assertEqual(self.record(), record(1004, 1003, 0, 1))
+        self.assertFalse([m for m in run.log() if "trial start" in m])
+        run.wait_log("patch_worker: trial start failed version=1004 reason=no-login", 40)
+        self.assertGreater(time.monotonic() - started, 80)
+        self.assertEqual(self.record(), record(1004, 1003, 1, 0))
+        self.assertEqual((self.data / "dist" / "version.txt").read_bytes(), b"1004\n")
+        self.assertTrue((self.data / "dist_prev" / "index.html").is_file())
+        self.assertFalse((self.data / "held_versions.txt").exists())
         self.close(run)
 
     def test_killed_during_the_rollback_swap(self):

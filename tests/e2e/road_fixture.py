@@ -197,6 +197,12 @@ def incompressible(size, seed):
     return bytes(out)
 
 
+def trial_record(version, previous, failed, start_open, committed=0):
+    """probation.txt as the launcher writes it."""
+    return ("version=%d\nprevious=%d\nfailed_starts=%d\nstart_open=%d\ncommitted=%d\n"
+            % (version, previous, failed, start_open, committed)).encode()
+
+
 # One start of the launcher ----------------------------------------------------------------------
 
 class Launch:

@@ -568,7 +568,10 @@ class Road(Guards, unittest.TestCase):
                 if trial:
                     self.assertTrue(trial.startswith(b"version=%d\nprevious=%d\nfailed_starts=0\n"
                                                      % (version, before)), trial)
-                    expected.insert(3, "patch_worker: probation version=%d previous=%d "
+                    # The killed start is counted, and said, by this one.
+                    expected.insert(3, "patch_worker: trial start failed version=%d "
+                                    "reason=killed" % version)
+                    expected.insert(4, "patch_worker: probation version=%d previous=%d "
                                     "failed_starts=1" % (version, before))
                     expected.insert(expected.index("js: dom-state phase=login btnDisabled=false "
                                                    "canvas=none status=") + 1,
@@ -744,18 +747,22 @@ class Road(Guards, unittest.TestCase):
                 self.assertEqual(dialog.get("found"), "1", "no dialog")
                 self.assertEqual(dialog["text"].replace("\\n", "\n"), text)
                 self.assertEqual(dialog["owner_class"], SPLASH_CLASS)
-                # The dialog came once the worker had ended: the update is in and logged.
+                # The dialog came once the worker had ended: the update is in and logged, and the
+                # trial's start was settled before the dialog showed.
                 self.assertEqual([m for m in log if not m.startswith("webview2:")],
-                                 expected_log(1003, 1, "updated", 1004, "Nordmark")[:6])
+                                 expected_log(1003, 1, "updated", 1004, "Nordmark")[:6] +
+                                 ["patch_worker: trial start not judged version=1004 "
+                                  "reason=no-environment"])
                 self.assertEqual([m for m in log if m.startswith("webview2:")], browser_log)
                 self.assertEqual(run.wait(30), 1)
                 self.assertEqual(run.log(), log)
                 self.assertEqual(rf.tree(self.data / "dist"), rf.archive_files(self.v1004))
-                # The new client is on trial, and a browser start that failed is a failed start.
+                # The new client is on trial, and a browser start that failed is not judged: the
+                # start is closed without a failure, nothing is held.
                 self.assertEqual(rf.names(self.data),
                                  ["dist", "dist_prev", "launcher.log", "probation.txt"])
                 self.assertEqual((self.data / "probation.txt").read_bytes(),
-                                 b"version=1004\nprevious=1003\nfailed_starts=1\nstart_open=0\n"
+                                 b"version=1004\nprevious=1003\nfailed_starts=0\nstart_open=0\n"
                                  b"committed=0\n")
                 lines = run.transcript_lines()
                 self.assertEqual(len([l for l in lines if l.startswith("fail ")]), 1)
@@ -778,14 +785,16 @@ class Road(Guards, unittest.TestCase):
         self.assertEqual(run.wait(60), 1)
         log = run.log()
         self.assertEqual([m for m in log if not m.startswith("webview2:")],
-                         expected_log(1003, 1, "updated", 1004, "Nordmark")[:6])
+                         expected_log(1003, 1, "updated", 1004, "Nordmark")[:6] +
+                         ["patch_worker: trial start not judged version=1004 "
+                          "reason=no-environment"])
         self.assertEqual([m for m in log if m.startswith("webview2:")], [CREATE_ENV])
         self.assertEqual(rf.tree(self.data / "dist"), rf.archive_files(self.v1004))
-        # The new client is on trial, and this start, whose browser start failed, a failed one.
+        # The new client is on trial, and this start, whose browser start failed, is not judged.
         self.assertEqual(rf.names(self.data),
                          ["dist", "dist_prev", "launcher.log", "probation.txt"])
         self.assertEqual((self.data / "probation.txt").read_bytes(),
-                         b"version=1004\nprevious=1003\nfailed_starts=1\nstart_open=0\n"
+                         b"version=1004\nprevious=1003\nfailed_starts=0\nstart_open=0\n"
                          b"committed=0\n")
         self.assertFalse(any(l.startswith("CreateCoreWebView2EnvironmentWithOptions")
                              for l in run.transcript_lines()))

@@ -6,8 +6,10 @@ back (what each request asked for and how many body bytes nginx sent).
         url = host.url("/win/patches.txt")          # https://localhost:PORT/win/patches.txt
         host.requests()   # [{"path", "query", "status", "sent", "range", "if_range"}, ...]
 
-`rate` limits each answer to that many bytes per second (nginx's limit_rate). nginx runs in the
-foreground as one process (master_process off), so it needs no user switch and no system folder.
+`rate` limits each answer to that many bytes per second (nginx's limit_rate); `extra` adds
+directives to the server block (such as "max_ranges 0;" or "etag off;"). The patch list is served
+with "Cache-Control: no-cache", as a patch host must. nginx runs in the foreground as one process
+(master_process off), so it needs no user switch and no system folder.
 Command use (the run command's static host; prints "PORT <n>" once listening, serves until
 SIGTERM or SIGINT):
 
@@ -56,6 +58,9 @@ http {{
         ssl_certificate_key {pki}/server.key;
         root {root};
         {rate}
+        {extra}
+        # A patch list is never kept by a cache: a new version must reach players at once.
+        location ~ /patches\.txt$ {{ add_header Cache-Control "no-cache"; }}
     }}
     server {{
         listen 127.0.0.1:{status_port};
@@ -67,11 +72,12 @@ http {{
 
 
 class NginxServer:
-    def __init__(self, pki, root, work=None, rate=None, port=0):
+    def __init__(self, pki, root, work=None, rate=None, port=0, extra=""):
         self.pki = Path(pki).resolve()
         self.root = Path(root).resolve()
         self.work = Path(work).resolve() if work else self.root.parent / (self.root.name + ".nginx")
         self.rate = rate
+        self.extra = extra
         self.port = None
         self._fixed_port = port
         self._proc = None
@@ -85,7 +91,7 @@ class NginxServer:
             rate = "limit_rate %d;" % self.rate if self.rate else ""
             (self.work / "nginx.conf").write_text(CONFIG.format(
                 work=self.work, port=self.port, status_port=self._status_port, pki=self.pki,
-                root=self.root, rate=rate))
+                root=self.root, rate=rate, extra=self.extra))
             with open(self.work / "stderr.log", "wb") as stderr:
                 self._proc = subprocess.Popen([NGINX, "-p", str(self.work), "-c",
                                                str(self.work / "nginx.conf")],

@@ -150,7 +150,10 @@ TEST(HttpDownload, CappedBodyStopsOneBytePastTheLimit) {
         {"/cap/stalled", BodyFetch::over_limit},
         // 100 kB at 2 kB/s: the driver checks that the server stopped sending soon after.
         {"/cap/trickle", BodyFetch::over_limit},
-        {"/404", BodyFetch::failed},
+        // A 4xx says the file is not there (no second try is worth it); a 5xx is a host
+        // that may answer the next try.
+        {"/404", BodyFetch::refused},
+        {"/500", BodyFetch::failed},
     };
     for (const Case& c : cases) {
         std::string body;

@@ -66,8 +66,23 @@ class HttpDownload(unittest.TestCase):
         seen = servers["SERVER"].requests
         self.assertIn("/echo?a=1&b=%20x&c", [r["target"] for r in seen])
         self.assertIn("/", [r["target"] for r in seen])
+        # Only the plain download (the patch list's) asks past caches; the capped one (the
+        # signatures' and file lists') may be answered by a cache.
+        capped = [r for r in seen if r["path"].startswith("/cap/")]
+        self.assertEqual(len(capped), 5)
+        both = ("/404", "/500")  # asked once by each
         for request in seen:
-            self.assertEqual(request["headers"].get("Cache-Control"), "no-cache")
+            if request["path"] in both:
+                continue
+            fresh = request not in capped
+            self.assertEqual(request["headers"].get("Cache-Control"),
+                             "no-cache" if fresh else None, request["target"])
+            self.assertEqual(request["headers"].get("Pragma"), "no-cache" if fresh else None,
+                             request["target"])
+        for path in both:
+            for header in ("Cache-Control", "Pragma"):
+                self.assertEqual(sorted(str(r["headers"].get(header)) for r in seen
+                                        if r["path"] == path), ["None", "no-cache"], path)
         # The capped download ended the connection soon after its limit: the server's next
         # writes failed, long before the trickled body's 100 kB (50 s) were out.
         trickle = [r for r in seen if r["path"] == "/cap/trickle"]

@@ -17,6 +17,7 @@ TEST(RangeAnswer, StrongValidatorsOnly) {
 TEST(RangeAnswer, Table) {
     const RangeAsked first{100, 199, 1000, ""};
     const RangeAsked later{100, 199, 1000, "\"v1\""};
+    const RangeAsked opening{100, 199, 1000, "", true};
     struct Case {
         const char* what;
         RangeAsked asked;
@@ -46,6 +47,21 @@ TEST(RangeAnswer, Table) {
          later,
          {206, "bytes 100-199/1000", true, 100, "\"v2\""},
          RangeVerdict::validatorChanged},
+        {"whole file to the first request",
+         opening,
+         {200, "", true, 1000, "\"v1\""},
+         RangeVerdict::whole},
+        {"whole file without length", opening, {200, "", false, 0, ""}, RangeVerdict::refused},
+        {"200 of another length", opening, {200, "", true, 999, ""}, RangeVerdict::refused},
+        {"200 of a longer file", opening, {200, "", true, 1001, ""}, RangeVerdict::refused},
+        {"206 to the first request",
+         opening,
+         {206, "bytes 100-199/1000", true, 100, ""},
+         RangeVerdict::accept},
+        {"503", first, {503, "", true, 0, ""}, RangeVerdict::unavailable},
+        {"500 to the first request", opening, {500, "", true, 1000, ""}, RangeVerdict::unavailable},
+        {"408", later, {408, "", false, 0, ""}, RangeVerdict::unavailable},
+        {"429", first, {429, "", false, 0, ""}, RangeVerdict::unavailable},
         {"416", first, {416, "bytes */1000", true, 0, ""}, RangeVerdict::refused},
         {"404", first, {404, "", true, 9, ""}, RangeVerdict::refused},
         {"other start", first, {206, "bytes 50-199/1000", true, 150, ""}, RangeVerdict::wrongSpan},

@@ -4,8 +4,11 @@ own HTTPS server. Patches are made with tools/publish_patch.py. Each case checks
 log line, the requests the host saw (nginx's access log: what was asked for and the body bytes
 it sent) and what is left on disk.
 
-Usage: delta_test.py <update_tool.exe>"""
+Usage: delta_test.py <update_tool.exe> <update_tool_signed.exe> <key.pem> <hold_file.exe>
+[unittest arguments]"""
+import os
 import random
+import shutil
 import subprocess
 import sys
 import unittest
@@ -16,16 +19,20 @@ sys.path.insert(0, str(HERE.parent / "harness"))
 
 import winharness as wh  # noqa: E402
 from nginx_server import NginxServer  # noqa: E402
-from update_fixture import (PatchServer, Route, assert_on_trial, fresh_root, install,  # noqa: E402
-                            manifest, names, pki_dir, run_tool, tree)
+from update_fixture import (EM_DASH, PatchServer, Route, assert_on_trial, fresh_root,  # noqa: E402
+                            install, manifest, names, pki_dir, run_tool, tree)
 
 TOOL = None
 SIGNED_TOOL = None
 KEY = None
+HOLD = None
 SIGN = HERE.parents[1] / "tools" / "sign_patch.py"
 PUBLISH = HERE.parents[1] / "tools" / "publish_patch.py"
 KIB = 1024
 MIB = 1024 * 1024
+MARGIN = 8 * MIB
+FAILED = ("Updating Client %s Patch 1006" % EM_DASH, "Update failed %s starting v1005" % EM_DASH,
+          "Could not download update. Launching existing version.", 0, True)
 
 
 def noise(seed, size):
@@ -53,6 +60,26 @@ def client(server_json, version, changes=None):
     return files
 
 
+def fetch_ranges(listing, fetched):
+    """(first, last) of each request the launcher makes for the entries `fetched`: spans at most
+    16 KiB apart share one."""
+    at = spans(listing)
+    ranges = []
+    for name in sorted(fetched, key=lambda n: at[n][0]):
+        offset, length = at[name]
+        if ranges and offset - ranges[-1][1] - 1 <= 16 * KIB:
+            ranges[-1][1] = offset + length - 1
+        else:
+            ranges.append([offset, offset + length - 1])
+    return [tuple(r) for r in ranges]
+
+
+def record_names(data):
+    """The entries the differential update's record names as done."""
+    lines = (data / "dist_delta" / "delta.record").read_text().split("\n")
+    return {line[len("done "):] for line in lines if line.startswith("done ")}
+
+
 def spans(listing):
     """name -> (offset, length) of a published file list."""
     out = {}
@@ -75,9 +102,10 @@ class Published(unittest.TestCase):
     def publish(self, files, version, key=None):
         folder = self.root / ("client%d" % version)
         wh.write_tree(folder, files)
+        # The cases of a table publish their own 1006 over the one before (no cache in between).
         subprocess.run([sys.executable, str(PUBLISH), str(folder), "--version", str(version),
-                        "--out", str(self.served / "win")] + (["--key", str(key)] if key else []),
-                       check=True)
+                        "--out", str(self.served / "win"), "--replace"] +
+                       (["--key", str(key)] if key else []), check=True, stdout=subprocess.DEVNULL)
         return (self.served / "win" / ("%d.zip.files" % version)).read_bytes()
 
     def nginx(self, rate=None):
@@ -368,14 +396,313 @@ class Faults(Published):
                 self.assertEqual(run.result, "updated")
                 self.assertEqual(log, ["patch_worker: full name=1006.zip reason=" + reason])
                 self.assert_installed(expected)
-                whole = [r for r in server.asked("/win/1006.zip") if "Range" not in r["headers"]]
+                asked = server.asked("/win/1006.zip")
+                if name == "range-ignored":
+                    # The whole archive that answered the first range is the full download.
+                    self.assertEqual([(r["status"], r["sent"]) for r in asked],
+                                     [(200, len(archive))])
+                    self.assertIn("Range", asked[0]["headers"])
+                    continue
+                whole = [r for r in asked if "Range" not in r["headers"]]
                 self.assertEqual(len(whole), 1, "the full archive once, in the same start")
 
 
+class StagedWork(Published):
+    """Helpers for what the differential update keeps when it stops; holds no tests."""
+
+    # Three neighbours that share one request, and version.txt.
+    CHANGES = {"assets/pack1.bin": noise(61, 300 * KIB), "assets/pack2.bin": noise(62, 300 * KIB),
+               "assets/pack3.bin": noise(63, 300 * KIB)}
+    FETCHED = ["assets/pack1.bin", "assets/pack2.bin", "assets/pack3.bin", "version.txt"]
+
+    def server(self):
+        server = PatchServer(self.served).start()
+        self.addCleanup(server.stop)
+        return server
+
+    def archive_route(self, server, **options):
+        server.routes["/win/1006.zip"] = Route(
+            body=(self.served / "win" / "1006.zip").read_bytes(), headers={"ETag": '"1006"'},
+            ranges="honour", **options)
+
+    def assert_kept(self, done, extra=()):
+        """The installed client untouched, and the staged entries `done` (whole, as the new
+        client has them) with their record."""
+        self.assertEqual(tree(self.dist), self.old)
+        self.assertEqual(names(self.data), sorted(["dist", "dist_delta", *extra]))
+        self.assertEqual(record_names(self.data), set(done))
+        staged = tree(self.data / "dist_delta" / "client")
+        self.assertEqual(staged, {n: self.new[n] for n in done}, "no unfinished staged file")
+
+    def prepare_staged(self, patch_url):
+        # Each case starts from an empty data folder (a mount point stays).
+        for path in self.data.iterdir() if self.data.exists() else []:
+            shutil.rmtree(path) if path.is_dir() else path.unlink()
+        old, self.new, listing = self.prepare(patch_url, self.CHANGES)
+        self.at = spans(listing)
+        return listing
+
+
+class Staged(StagedWork):
+    """Served by the harness's own server, which injects the faults, or by nginx where only the
+    timing of a kill matters."""
+
+    def test_a_list_request_that_fails_is_tried_once_more(self):
+        server = self.server()
+        cases = [
+            # name, the list's first answer, list requests, log
+            ("503", Route(status=503, body=b"busy"), 2, "delta"),
+            ("dropped", "dropped", 2, "delta"),
+            ("404", Route(status=404, body=b"none"), 1, "full"),
+        ]
+        for name, first, asked, kind in cases:
+            with self.subTest(name):
+                listing = self.prepare_staged(server.url("/win/patches.txt"))
+                if first == "dropped":
+                    first = Route(body=listing, close_after=len(listing) // 2)
+                server.routes = {"/win/1006.zip.files": first}
+                self.archive_route(server)
+                server.then = {"/win/1006.zip.files": Route(body=listing)}
+                server.requests.clear()
+                run, log = self.run_update()
+                self.assertEqual(run.result, "updated")
+                self.assert_installed(self.new)
+                self.assertEqual(len(server.asked("/win/1006.zip.files")), asked)
+                if kind == "delta":
+                    self.assertEqual(len(log), 1)
+                    self.assertTrue(log[0].startswith("patch_worker: delta name=1006.zip "
+                                                      "fetched=4/"), log)
+                    self.assertEqual(len(server.asked("/win/1006.zip")),
+                                     len(fetch_ranges(listing, self.FETCHED)))
+                else:
+                    self.assertEqual(log, ["patch_worker: full name=1006.zip reason=no-list"])
+                    self.assertEqual(len(server.asked("/win/1006.zip")), 1)
+
+    def test_ranges_that_fail_keep_the_staged_entries(self):
+        server = self.server()
+        for name in ("dropped", "503"):
+            with self.subTest(name):
+                listing = self.prepare_staged(server.url("/win/patches.txt"))
+                shared = fetch_ranges(listing, self.FETCHED)[0]
+                one, two = self.at["assets/pack1.bin"], self.at["assets/pack2.bin"]
+                self.assertEqual(shared[0], one[0], "the three neighbours share the first request")
+                if name == "dropped":
+                    # Each answer breaks off inside the entry after the one it completes.
+                    self.archive_route(server, close_after=one[1] + two[1] // 2)
+                    done = ["assets/pack1.bin", "assets/pack2.bin"]
+                else:
+                    server.routes["/win/1006.zip"] = Route(status=503, body=b"busy")
+                    done = []
+                server.requests.clear()
+                run, log = self.run_update()
+                self.assertEqual(run.result, "noop")
+                self.assertEqual(log, ["patch_worker: delta stopped name=1006.zip "
+                                       "reason=range-failed"])
+                self.assertEqual(run.records[-1], FAILED)
+                self.assert_kept(done)
+                asked = [r["headers"]["Range"] for r in server.asked("/win/1006.zip")]
+                if name == "dropped":
+                    # The second try asks only for what the first did not finish.
+                    self.assertEqual(asked, ["bytes=%d-%d" % shared,
+                                             "bytes=%d-%d" % (two[0], shared[1])])
+                else:
+                    self.assertEqual(asked, ["bytes=%d-%d" % shared] * 2)
+                # The next start fetches only the rest.
+                self.archive_route(server)
+                server.requests.clear()
+                run, log = self.run_update()
+                self.assertEqual(run.result, "updated")
+                self.assert_installed(self.new)
+                rest = [n for n in self.FETCHED if n not in done]
+                self.assertEqual(sorted(r["headers"]["Range"] for r in server.asked("/win/1006.zip")),
+                                 sorted("bytes=%d-%d" % r for r in fetch_ranges(listing, rest)))
+                self.assertEqual(log, ["patch_worker: delta name=1006.zip fetched=%d/%d bytes=%d "
+                                       "of %d" % (len(rest), len(self.new),
+                                                  sum(b - a + 1 for a, b in
+                                                      fetch_ranges(listing, rest)),
+                                                  (self.served / "win" / "1006.zip").stat().st_size)])
+
+    def test_killed_inside_a_request_of_several_entries(self):
+        # 300 KiB/s: each entry of the shared request takes about a second.
+        host = self.nginx(rate=300 * KIB)
+        listing = self.prepare_staged(host.url("/win/patches.txt"))
+        shared = fetch_ranges(listing, self.FETCHED)[0]
+        host.clear_log()
+        run, _ = self.run_update(kill_when="holds:dist_delta\\delta.record|done assets/pack1.bin")
+        self.assertEqual(run.returncode, 99)
+        done = record_names(self.data)
+        self.assertIn("assets/pack1.bin", done)
+        self.assertNotIn("assets/pack3.bin", done, "killed inside the shared request")
+        self.assertEqual(tree(self.dist), self.old)
+        for name in done:
+            self.assertEqual((self.data / "dist_delta" / "client" / name).read_bytes(),
+                             self.new[name])
+        self.assertEqual([r["range"] for r in self.archive_requests(host)],
+                         ["bytes=%d-%d" % shared])
+        host.clear_log()
+        run, log = self.run_update()
+        self.assertEqual(run.result, "updated")
+        self.assert_installed(self.new)
+        rest = [n for n in self.FETCHED if n not in done]
+        self.assertEqual(sorted(r["range"] for r in self.archive_requests(host)),
+                         sorted("bytes=%d-%d" % r for r in fetch_ranges(listing, rest)))
+        self.assertTrue(log[0].startswith("patch_worker: delta name=1006.zip fetched=%d/"
+                                          % len(rest)), log)
+
+    def test_a_failed_swap_or_a_held_record_keeps_the_work(self):
+        server = self.server()
+        listing = self.prepare_staged(server.url("/win/patches.txt"))
+        self.archive_route(server)
+        # A leftover of another program's in the folder the installed client moves to: the swap
+        # cannot move the client aside.
+        held = self.data / "dist_prev" / "held.txt"
+        install(held.parent, {"held.txt": b"held"})
+        holder = wh.HoldingTool(HOLD, [wh.windows_path(held)], b"held")
+        try:
+            run, log = self.run_update()
+        finally:
+            holder.release()
+        self.assertEqual(run.result, "noop")
+        self.assertEqual(len(log), 2, log)
+        self.assertTrue(log[0].startswith("patch_worker: delta name=1006.zip fetched=4/"), log)
+        self.assertEqual(log[1], "patch_worker: delta stopped name=1006.zip reason=swap")
+        self.assert_kept(self.FETCHED, extra=["dist_prev"])
+        shutil.rmtree(held.parent)
+        # The record held open by another program: it cannot be rewritten, nothing is fetched.
+        record = self.data / "dist_delta" / "delta.record"
+        before = record.read_bytes()
+        server.requests.clear()
+        holder = wh.HoldingTool(HOLD, [wh.windows_path(record)], b"held")
+        try:
+            run, log = self.run_update()
+        finally:
+            holder.release()
+        self.assertEqual(run.result, "noop")
+        self.assertEqual(log, ["patch_worker: delta stopped name=1006.zip reason=record"])
+        self.assertEqual(record.read_bytes(), before)
+        self.assert_kept(self.FETCHED)
+        self.assertEqual(server.asked("/win/1006.zip"), [])
+        # Both released: the next start installs what was staged without a range.
+        run, log = self.run_update()
+        self.assertEqual(run.result, "updated")
+        self.assert_installed(self.new)
+        self.assertEqual(log, ["patch_worker: delta name=1006.zip fetched=0/%d bytes=0 of %d"
+                               % (len(self.new), (self.served / "win" / "1006.zip").stat().st_size)])
+        self.assertEqual(server.asked("/win/1006.zip"), [])
+
+    def test_only_the_patch_list_asks_past_caches(self):
+        server = self.server()
+        for tool, key in ((TOOL, None), (SIGNED_TOOL, KEY)):
+            with self.subTest(signed=key is not None):
+                old, self.new, listing = self.prepare(server.url("/win/patches.txt"), self.CHANGES,
+                                                      key)
+                self.archive_route(server)
+                server.requests.clear()
+                run, log = self.run_update(tool=tool)
+                self.assertEqual(run.result, "updated")
+                self.assert_installed(self.new)
+                paths = sorted({r["path"] for r in server.requests})
+                expected = ["/win/1006.zip", "/win/1006.zip.files", "/win/patches.txt"]
+                if key:
+                    expected.insert(2, "/win/1006.zip.files.sig")
+                self.assertEqual(paths, expected)
+                for request in server.requests:
+                    fresh = request["path"] == "/win/patches.txt"
+                    for header in ("Cache-Control", "Pragma"):
+                        self.assertEqual(request["headers"].get(header),
+                                         "no-cache" if fresh else None, request["target"])
+                    if fresh:
+                        self.assertRegex(request["query"], r"^_t=\d+$")
+
+    def test_a_whole_answer_to_the_first_range_is_resumed_as_the_download(self):
+        server = self.server()
+        self.prepare_staged(server.url("/win/patches.txt"))
+        archive = (self.served / "win" / "1006.zip").read_bytes()
+        # A host that ignores ranges, and the connection lost halfway through its answer.
+        server.routes["/win/1006.zip"] = Route(body=archive, headers={"ETag": '"1006"'},
+                                               close_after=len(archive) // 2)
+        server.then = {"/win/1006.zip": Route(body=archive, headers={"ETag": '"1006"'},
+                                              ranges="honour")}
+        run, log = self.run_update()
+        self.assertEqual(run.result, "updated")
+        self.assertEqual(log, ["patch_worker: full name=1006.zip reason=range-refused"])
+        self.assert_installed(self.new)
+        first, second = server.asked("/win/1006.zip")
+        self.assertTrue(first["headers"]["Range"].startswith("bytes="))
+        self.assertEqual((first["status"], first["sent"]), (200, len(archive) // 2))
+        written = int(second["headers"]["Range"][len("bytes="):-1])
+        self.assertEqual(second["headers"]["Range"], "bytes=%d-" % written)
+        self.assertGreater(written, 0)
+        self.assertLessEqual(written, len(archive) // 2)
+        self.assertEqual(second["headers"]["If-Range"], '"1006"')
+        self.assertEqual((second["status"], server.sent("/win/1006.zip") - first["sent"]),
+                         (206, len(archive) - written))
+        # The full download, like the ranges, may be answered by a cache.
+        for request in (first, second):
+            self.assertNotIn("Cache-Control", request["headers"])
+            self.assertNotIn("Pragma", request["headers"])
+
+
+@unittest.skipUnless(os.geteuid() == 0, "mounting a small file system needs root")
+class DiskFull(StagedWork):
+    """The data folder on a tmpfs that another program fills while the ranges are fetched."""
+
+    def setUp(self):
+        super().setUp()
+        self.data = self.root / "data"
+        self.data.mkdir()
+        self.dist = self.data / "dist"
+        # The installed client, the ranges, the staged client beside it and the margin fit.
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % (24 * MIB), "tmpfs",
+                        str(self.data)], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", str(self.data)], check=False)
+
+    def test_a_disk_that_fills_during_the_fetch(self):
+        filler = self.data / "filler.bin"
+        filled = []
+
+        class Filling(PatchServer):
+            def _record(inner, entry):
+                if entry["path"] == "/win/1006.zip" and not filled:
+                    filled.append(True)
+                    # Everything but 64 KiB taken before the first range is answered.
+                    stat = os.statvfs(self.data)
+                    filler.write_bytes(bytes(stat.f_bavail * stat.f_frsize - 64 * KIB))
+                super()._record(entry)
+
+        server = Filling(self.served).start()
+        self.addCleanup(server.stop)
+        listing = self.prepare_staged(server.url("/win/patches.txt"))
+        self.archive_route(server)
+        run, log = self.run_update()
+        self.assertEqual(run.result, "noop")
+        need = (sum(b - a + 1 for a, b in fetch_ranges(listing, self.FETCHED)) +
+                sum(len(v) for v in self.new.values()) + MARGIN)
+        self.assertEqual(len(log), 1, log)
+        self.assertRegex(log[0], r"^patch_worker: disk full name=1006\.zip need=%d free=\d+$"
+                         % need)
+        self.assertLess(int(log[0].rsplit("=", 1)[1]), 128 * KIB)
+        self.assertEqual(run.records[-1], FAILED)
+        filler.unlink()
+        self.assertEqual(tree(self.dist), self.old)
+        self.assertEqual(names(self.data), ["dist", "dist_delta"])
+        # No staged file that is empty or unfinished; what checked is kept with its record.
+        done = record_names(self.data)
+        staged = tree(self.data / "dist_delta" / "client")
+        self.assertEqual(staged, {n: self.new[n] for n in done})
+        server.requests.clear()
+        run, log = self.run_update()
+        self.assertEqual(run.result, "updated", log)
+        self.assert_installed(self.new)
+        rest = [n for n in self.FETCHED if n not in done]
+        self.assertEqual(sorted(r["headers"]["Range"] for r in server.asked("/win/1006.zip")),
+                         sorted("bytes=%d-%d" % r for r in fetch_ranges(listing, rest)))
+
+
 def main():
-    global TOOL, SIGNED_TOOL, KEY
-    TOOL, SIGNED_TOOL, KEY = Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3])
-    unittest.main(argv=[sys.argv[0], "-v"])
+    global TOOL, SIGNED_TOOL, KEY, HOLD
+    TOOL, SIGNED_TOOL, KEY, HOLD = (Path(a) for a in sys.argv[1:5])
+    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[5:])
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
+#include "support/zip_writer.h"
 #include "updater/delta_entry.h"
 #include "updater/delta_record.h"
 #include "updater/file_list.h"
@@ -173,15 +175,30 @@ TEST(DeltaRecord, RoundTripAndDamage) {
     EXPECT_EQ(back.version, 1006);
     EXPECT_EQ(back.archiveSha256, record.archiveSha256);
     EXPECT_EQ(back.done, record.done);
-    // Every cut short copy (a write that stopped part-way) is refused, except the cuts at a
-    // line's end, which are whole records of fewer entries.
+    // A copy cut short inside its first three lines is refused. Cut inside a "done" line (an
+    // entry's line being appended when the launcher stopped), it is the record of the entries
+    // whose lines are whole.
+    const size_t headEnd = text.find("\ndone ") + 1;
     for (size_t length = 0; length < text.size(); ++length) {
-        const bool lineEnd = length > 0 && text[length - 1] == '\n';
         winpatch::DeltaRecord cut;
         const bool parsed = winpatch::parse_delta_record(text.substr(0, length), cut);
-        EXPECT_EQ(parsed, lineEnd && text.substr(0, length).find("archive") != std::string::npos)
-            << length;
+        EXPECT_EQ(parsed, length >= headEnd) << length;
+        if (parsed) {
+            std::set<std::string> whole;
+            for (const std::string& name : record.done) {
+                const std::string line = "done " + name + "\n";
+                const size_t at = text.find(line);
+                if (at + line.size() <= length) {
+                    whole.insert(name);
+                }
+            }
+            EXPECT_EQ(cut.done, whole) << length;
+            EXPECT_EQ(cut.version, 1006) << length;
+        }
     }
+    // A line that is whole but not an entry's still makes the record damaged.
+    EXPECT_FALSE(winpatch::parse_delta_record(text + "don a.js\n", back));
+    EXPECT_FALSE(winpatch::parse_delta_record(text + "done \n", back));
 }
 
 TEST(DeltaEntry, StoredAndDeflatedSpans) {
@@ -213,4 +230,87 @@ TEST(DeltaEntry, StoredAndDeflatedSpans) {
     badSignature[2] = 1;
     EXPECT_FALSE(winpatch::unpack_span_entry(entry, badSignature, out));
     EXPECT_FALSE(winpatch::unpack_span_entry(entry, span.substr(0, 29), out));
+}
+
+// The reader is fed a span in pieces of every size a transfer may cut it into: the content
+// comes out whole and checked, and a damaged or foreign span is refused without holding it.
+TEST(DeltaEntry, SpanFedInPieces) {
+    std::string content;
+    for (int i = 0; content.size() < 300000; ++i) {
+        content += "line " + std::to_string(i * 7919 % 10007) + " of the entry\n";
+    }
+    ZipTestLayout layout;
+    ZipTestArchive zip;
+    zip.entries = {zip_file("big.txt", content, 8), zip_file("raw.bin", content, 0),
+                   zip_file("empty.txt", "", 8)};
+    const std::string archive = build_zip(zip, &layout);
+    const auto span_of = [&](size_t index) {
+        return archive.substr(layout.localOffsets[index], (index + 1 < layout.localOffsets.size()
+                                                               ? layout.localOffsets[index + 1]
+                                                               : layout.directoryOffset) -
+                                                              layout.localOffsets[index]);
+    };
+    const auto entry_of = [](const std::string& name, const std::string& bytes) {
+        winpatch::FileListEntry entry;
+        entry.name = name;
+        entry.size = bytes.size();
+        entry.sha256 = winpatch::sha256_of(bytes);
+        return entry;
+    };
+    const auto feed = [](const winpatch::FileListEntry& entry, const std::string& span,
+                         size_t piece, std::string& out) {
+        winpatch::SpanEntryReader reader(entry);
+        out.clear();
+        for (size_t at = 0; at < span.size(); at += piece) {
+            if (!reader.feed(std::string_view(span).substr(at, piece), [&](std::string_view p) {
+                    out.append(p);
+                    return true;
+                })) {
+                return false;
+            }
+        }
+        return reader.finish();
+    };
+    std::string shorter = content;
+    shorter.pop_back();
+    struct Case {
+        const char* what;
+        size_t index;
+        winpatch::FileListEntry entry;
+        bool cut;
+        bool expected;
+    } cases[] = {
+        {"deflated", 0, entry_of("big.txt", content), false, true},
+        {"stored", 1, entry_of("raw.bin", content), false, true},
+        {"deflated, empty", 2, entry_of("empty.txt", ""), false, true},
+        {"deflated, cut short", 0, entry_of("big.txt", content), true, false},
+        {"stored, cut short", 1, entry_of("raw.bin", content), true, false},
+        {"deflated, list says one byte less", 0, entry_of("big.txt", shorter), false, false},
+        {"stored, list says one byte less", 1, entry_of("raw.bin", shorter), false, false},
+        {"another name", 0, entry_of("raw.bin", content), false, false},
+    };
+    for (const Case& c : cases) {
+        std::string span = span_of(c.index);
+        if (c.cut) {
+            span.resize(span.size() - 100);
+        }
+        for (const size_t piece : {size_t{1}, size_t{7}, size_t{29}, size_t{4096}, span.size()}) {
+            std::string out;
+            EXPECT_EQ(feed(c.entry, span, piece, out), c.expected) << c.what << " " << piece;
+            if (c.expected) {
+                EXPECT_EQ(out, c.index == 2 ? "" : content) << c.what << " " << piece;
+            }
+        }
+    }
+    // A sink that refuses stops the reading, and the reader says it was the sink.
+    winpatch::SpanEntryReader reader(entry_of("big.txt", content));
+    EXPECT_FALSE(reader.feed(span_of(0), [](std::string_view) { return false; }));
+    EXPECT_TRUE(reader.sinkFailed());
+    winpatch::SpanEntryReader damaged(entry_of("big.txt", content));
+    std::string garbled = span_of(0);
+    for (size_t i = 60; i < 160; ++i) {
+        garbled[i] = static_cast<char>(0xFF);
+    }
+    EXPECT_FALSE(damaged.feed(garbled, [](std::string_view) { return true; }) && damaged.finish());
+    EXPECT_FALSE(damaged.sinkFailed());
 }

@@ -40,10 +40,13 @@ class Refused(Published):
     def record(self):
         return (self.data / RECORD).read_bytes()
 
-    def assert_refused(self, record):
-        """The installed client as it was, the refusal recorded beside it, nothing else."""
+    def assert_refused(self, record, delta_kept=False):
+        """The installed client as it was, the refusal recorded beside it, and nothing else but,
+        with `delta_kept`, what the differential attempt staged from the verified list (it stays
+        for a later start, as after any fall-back that does not prove it wrong)."""
         self.assertEqual(tree(self.dist), self.old)
-        self.assertEqual(names(self.data), ["dist", RECORD])
+        kept = ["dist_delta"] if delta_kept else []
+        self.assertEqual(names(self.data), ["dist", *kept, RECORD])
         self.assertEqual(self.record(), record)
 
     def paths(self, host):
@@ -228,7 +231,7 @@ class SignedList(Refused):
         etag = self.record().decode().rsplit("identity=etag ", 1)[1].rstrip("\n")
         self.assertRegex(etag, r'^"[0-9a-f]+-[0-9a-f]+"$', "nginx's strong ETag of the stale archive")
         self.assert_refused(("version=1006\nname=1006.zip\nreason=archive-differs\n"
-                             "identity=etag %s\n" % etag).encode())
+                             "identity=etag %s\n" % etag).encode(), delta_kept=True)
         whole = [r for r in host.requests() if r["path"] == "/win/1006.zip" and not r["range"]]
         self.assertEqual(len(whole), 1)
         self.assertLess(whole[0]["sent"], (win / "1006.zip").stat().st_size,
@@ -241,7 +244,7 @@ class SignedList(Refused):
         self.assertEqual(log[1:], ["patch_worker: skipped refused name=1006.zip "
                                    "reason=archive-differs"])
         self.assertEqual(tree(self.dist), old)
-        self.assertEqual(names(self.data), ["dist", RECORD])
+        self.assertEqual(names(self.data), ["dist", "dist_delta", RECORD])
 
         # The cache now has the fresh pair: another ETag, tried again and installed.
         for name, data in fresh_archive.items():
@@ -266,7 +269,7 @@ class SignedList(Refused):
         self.assertEqual(log, ["patch_worker: full name=1006.zip reason=range-refused",
                                "patch_worker: archive differs from its file list name=1006.zip"])
         self.assert_refused(b'version=1006\nname=1006.zip\nreason=archive-differs\n'
-                            b'identity=etag "stale"\n')
+                            b'identity=etag "stale"\n', delta_kept=True)
         self.assertEqual(server.asked("/win/1006.zip.sig"), [], "refused before its signature")
 
         # The cache expired: the fresh archive, with another ETag, is installed.

@@ -76,7 +76,9 @@ class Worker(unittest.TestCase):
             "patch_worker: after sync version=1003 index=1 stamp=1",
             "patch_worker: full name=1005.zip reason=no-list",
             "patch_worker: probation version=1005 previous=1003 failed_starts=0",
-            "patch_worker: auto_patch=updated version=1005 host=new.test realm=South"])
+            "patch_worker: auto_patch=updated version=1005 host=new.test realm=South",
+            # The tool's start ends as one the player closed: not judged.
+            "patch_worker: trial start not judged version=1005 reason=closed"])
         self.assertEqual((out["done"], out["host"], out["realm"]), ("1", "new.test", "South"))
         self.assertEqual(out["status"], "Applying update...")
         self.assertEqual(tree(self.root / "dist"), new_files)
@@ -86,7 +88,8 @@ class Worker(unittest.TestCase):
         self.assertEqual(log[1:], [
             "patch_worker: after sync version=1005 index=1 stamp=0",
             "patch_worker: probation version=1005 previous=1003 failed_starts=0",
-            "patch_worker: auto_patch=noop version=1005 host=new.test realm=South"])
+            "patch_worker: auto_patch=noop version=1005 host=new.test realm=South",
+            "patch_worker: trial start not judged version=1005 reason=closed"])
         self.assertEqual(out["done"], "1")
 
         # Without the embedded archive: no sync and no after-sync line, the update step still runs.
@@ -94,7 +97,8 @@ class Worker(unittest.TestCase):
         self.assertEqual(log, [
             "patch_worker: IDR_DIST_ZIP missing!",
             "patch_worker: probation version=1005 previous=1003 failed_starts=0",
-            "patch_worker: auto_patch=noop version=1005 host=new.test realm=South"])
+            "patch_worker: auto_patch=noop version=1005 host=new.test realm=South",
+            "patch_worker: trial start not judged version=1005 reason=closed"])
         self.assertEqual((out["done"], out["host"]), ("1", "new.test"))
         self.assertEqual(out["status"], "Checking for updates...")
 
@@ -106,7 +110,8 @@ class Worker(unittest.TestCase):
         self.assertEqual(log[1:], [
             "patch_worker: after sync version=1005 index=1 stamp=0",
             "patch_worker: probation version=1005 previous=1003 failed_starts=0",
-            "patch_worker: auto_patch=noop version=1005 host=new.test realm=South"])
+            "patch_worker: auto_patch=noop version=1005 host=new.test realm=South",
+            "patch_worker: trial start not judged version=1005 reason=closed"])
         self.assertEqual(out["done"], "0")
         self.assertEqual(out["status"], "Checking for updates...")
         self.assertEqual((out["host"], out["realm"]), ("play.varnholt.example", "Varnholt"))

@@ -75,7 +75,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     CloseHandle(worker);
     // No game view judges the start: it ends as one the player closed does.
-    winpatch::end_trial_start(0);
+    winpatch::end_trial_start(0, true);
     out("done " + std::to_string(done));
     out("status " + wide_to_utf8(splash_status(app)));
     out("host " + app.serverHost);

@@ -78,6 +78,8 @@ const IidCase kIids[] = {
     {"ICoreWebView2WebMessageReceivedEventHandler", &IID_ICoreWebView2WebMessageReceivedEventHandler, "{57213f19-00e6-49fa-8e07-898ea01ecbd2}"},
     {"ICoreWebView2AcceleratorKeyPressedEventHandler", &IID_ICoreWebView2AcceleratorKeyPressedEventHandler, "{b29c7e28-fa79-41a8-8e44-65811c76dcb2}"},
     {"ICoreWebView2ClearBrowsingDataCompletedHandler", &IID_ICoreWebView2ClearBrowsingDataCompletedHandler, "{e9710a06-1d1d-49b2-8234-226f35846ae5}"},
+    {"ICoreWebView2ProcessFailedEventArgs", &IID_ICoreWebView2ProcessFailedEventArgs, "{8155a9a4-1474-4a86-8cae-151b0fa6b8ca}"},
+    {"ICoreWebView2ProcessFailedEventHandler", &IID_ICoreWebView2ProcessFailedEventHandler, "{79e0aea4-990b-42d9-aa1d-0fcc2e5bc7f1}"},
 };
 const SlotCase kSlots[] = {
     // ICoreWebView2Environment
@@ -336,6 +338,9 @@ const SlotCase kSlots[] = {
     {"ICoreWebView2ClearBrowsingDataCompletedHandler::Invoke", slot_of(&ICoreWebView2ClearBrowsingDataCompletedHandler::Invoke), 3},
     // ICoreWebView2ExecuteScriptCompletedHandler
     {"ICoreWebView2ExecuteScriptCompletedHandler::Invoke", slot_of(&ICoreWebView2ExecuteScriptCompletedHandler::Invoke), 3},
+    // ICoreWebView2ProcessFailedEventArgs and its handler
+    {"ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind", slot_of(&ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind), 3},
+    {"ICoreWebView2ProcessFailedEventHandler::Invoke", slot_of(&ICoreWebView2ProcessFailedEventHandler::Invoke), 3},
 };
 
 TEST(WebView2Abi, EveryInterfaceIdentifierMatches) {
