@@ -7,7 +7,8 @@ beside the patch list (Python standard library and the `openssl` command).
 rewrites OUT_DIR/rollout.txt with the next serial (the first is 1), the shares and recalls it
 held, and the change asked for (both may be given in one call), and signs it into
 OUT_DIR/rollout.txt.sig (as `sign_patch.py sign` does). A version that OUT_DIR/patches.txt does
-not name is refused with exit code 2 and nothing is written.
+not name is refused with exit code 2 and nothing is written. The patch list and the rollout file
+are read with the launcher's own rules (tools/publish_check, as publish_patch.py builds it).
 
 The file, one line each, ended by LF:
     varnholt-rollout 1
@@ -17,6 +18,7 @@ The file, one line each, ended by LF:
                               version it may have)
 """
 import argparse
+import subprocess
 import sys
 from pathlib import Path
 
@@ -27,45 +29,36 @@ import sign_patch  # noqa: E402
 HEADER = "varnholt-rollout 1"
 
 
-def listed_versions(patches):
-    """The versions the patch list names, by the launcher's own reading of its lines."""
-    versions = set()
+def rules(command, mode, *args):
+    """Lines the launcher's rule command prints for `mode`, or None when it refuses the input."""
+    done = subprocess.run([str(command), mode, *map(str, args)], capture_output=True, text=True)
+    return done.stdout.splitlines() if done.returncode == 0 else None
+
+
+def listed_versions(command, patches):
+    """The versions the patch list names, read as the launcher reads it."""
     if not patches.exists():
-        return versions
-    text = patches.read_bytes().decode("utf-8", "replace")
-    if text.startswith("\ufeff"):
-        text = text[1:]
-    for line in text.split("\n"):
-        line = line.strip("".join(chr(c) for c in range(33)))
-        if not line or line.startswith("#") or line.startswith("//"):
-            continue
-        if not line.lower().endswith(".zip"):
-            line += ".zip"
-        name = line.split("?", 1)[0].rsplit("/", 1)[-1]
-        version = publish_patch.leading_number(name)
-        if version:
-            versions.add(version)
-    return versions
+        return set()
+    lines = rules(command, "versions", "https://host/patches.txt", patches) or []
+    return {int(line.split(" ", 1)[1]) for line in lines}
 
 
-def read_rollout(path):
-    """(serial, {version: percent}, {recalled}) of the file as this tool writes it."""
+def read_rollout(command, path):
+    """(serial, {version: percent}, {recalled}) of the file, read as the launcher reads it."""
     if not path.exists():
         return 0, {}, set()
-    lines = path.read_text(encoding="utf-8").splitlines()
-    if not lines or lines[0] != HEADER:
-        sys.exit("%s is not a rollout file" % path)
+    lines = rules(command, "rollout", path)
+    if lines is None:
+        sys.exit("%s is not a rollout file the launcher reads; not replaced" % path)
     serial, shares, recalled = 0, {}, set()
     for line in lines[1:]:
         words = line.split(" ")
-        if len(words) == 2 and words[0] == "serial":
+        if words[0] == "serial":
             serial = int(words[1])
-        elif len(words) == 4 and words[0] == "version" and words[2] == "percent":
+        elif words[0] == "version":
             shares[int(words[1])] = int(words[3])
-        elif len(words) == 2 and words[0] == "recall":
+        else:
             recalled.add(int(words[1]))
-        elif line:
-            sys.exit("%s: a line of no known form: %s" % (path, line))
     return serial, shares, recalled
 
 
@@ -88,12 +81,13 @@ def main():
         refuse("nothing to change: give --version N --percent P, --recall N or both")
     if args.percent is not None and not 1 <= args.percent <= 100:
         refuse("--percent must be from 1 to 100")
-    listed = listed_versions(args.out_dir / "patches.txt")
+    command = publish_patch.rule_command()
+    listed = listed_versions(command, args.out_dir / "patches.txt")
     for version in (args.version, args.recall):
         if version is not None and version not in listed:
             refuse("version %d is not on %s" % (version, args.out_dir / "patches.txt"))
     path = args.out_dir / "rollout.txt"
-    serial, shares, recalled = read_rollout(path)
+    serial, shares, recalled = read_rollout(command, path)
     if args.version is not None:
         shares[args.version] = args.percent
     if args.recall is not None:

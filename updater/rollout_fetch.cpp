@@ -52,20 +52,28 @@ RolloutRead fetch_rollout(const std::string& patchUrl, const std::wstring& dataR
     RolloutRead read;
     const std::string url = patch_list_request_url(resolve_url(patchUrl, "rollout.txt"), tick);
     std::string text;
-    const BodyFetch fetched = http_download_capped(url, rolloutConnectMs, rolloutTransferMs, text,
-                                                   maxRolloutFileBytes, cancelFlag);
+    const BodyFetch fetched =
+        http_download_capped(url, rolloutConnectMs, rolloutTransferMs, text, maxRolloutFileBytes,
+                             cancelFlag, CachePolicy::pastCaches);
     if (cancel_requested(cancelFlag)) {
         read.state = RolloutState::cancelled;
         return read;
     }
-    if (fetched == BodyFetch::over_limit) {
-        return ignored("too-large");
-    }
-    if (fetched != BodyFetch::done) {
+    switch (fetched) {
+    case BodyFetch::done:
+        break;
+    case BodyFetch::refused: // 404 and the like: the host has no rollout file
         return read;
+    case BodyFetch::over_limit:
+        return ignored("too-large");
+    case BodyFetch::failed:
+        // The list came a moment ago: a file that does not come now may recall what the list
+        // offers, so nothing is decided without it.
+        return ignored("unreachable");
     }
     if (signing_required(keySetting)) {
-        switch (check_signature_file(signature_url(url), keySetting, text, cancelFlag)) {
+        switch (check_signature_file(signature_url(url), keySetting, text, cancelFlag,
+                                     CachePolicy::pastCaches)) {
         case SignatureCheck::verified:
             break;
         case SignatureCheck::cancelled:

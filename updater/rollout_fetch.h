@@ -11,9 +11,9 @@
 namespace winpatch {
 
 enum class RolloutState {
-    absent,   // no file on the host: every version at 100 %, nothing recalled
+    absent,   // no file on the host (a 4xx answer): every version at 100 %, nothing recalled
     accepted, // `file` holds it; a higher serial is kept in the data folder
-    ignored,  // a file that did not verify or is older than one seen (logged with its reason)
+    ignored,  // a file that did not verify, is older than one seen, or did not come (logged)
     cancelled,
 };
 

@@ -1,7 +1,8 @@
-"""tools/rollout.py: the rollout file it writes read back by the updater's own parser
-(rollout_check, built natively), its serials, its signature, and the versions it refuses.
+"""tools/rollout.py: the rollout file it writes read back by the launcher's own parser (the
+rules command publish_check, built natively), its serials, its signature, and the versions it
+refuses.
 
-Usage: rollout_tool_test.py <rollout_check>"""
+Usage: rollout_tool_test.py <publish_check>"""
 import base64
 import os
 import shutil
@@ -33,8 +34,8 @@ class RolloutTool(unittest.TestCase):
                                str(self.key), *args], capture_output=True, text=True)
 
     def read_back(self):
-        done = subprocess.run([str(CHECK), str(self.out / "rollout.txt")], capture_output=True,
-                              text=True)
+        done = subprocess.run([str(CHECK), "rollout", str(self.out / "rollout.txt")],
+                              capture_output=True, text=True)
         self.assertEqual(done.returncode, 0, done.stdout)
         self.assertEqual(done.stdout, (self.out / "rollout.txt").read_text())
         return done.stdout
@@ -91,6 +92,15 @@ class RolloutTool(unittest.TestCase):
             self.assertEqual(done.returncode, 2, args)
             self.assertIn(said, done.stderr, args)
             self.assertEqual({p.name: p.read_bytes() for p in self.out.iterdir()}, before, args)
+
+    def test_a_rollout_file_the_launcher_would_not_read_is_not_replaced(self):
+        (self.out / "rollout.txt").write_text("varnholt-rollout 1\nserial 3\nrecall 01006\n")
+        done = self.rollout("--recall", "1006")
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("not a rollout file", done.stderr)
+        self.assertEqual((self.out / "rollout.txt").read_text(),
+                         "varnholt-rollout 1\nserial 3\nrecall 01006\n")
+        self.assertFalse((self.out / "rollout.txt.sig").exists())
 
     def test_no_patch_list_names_nothing(self):
         (self.out / "patches.txt").unlink()

@@ -119,6 +119,12 @@ class RolloutUpdate(unittest.TestCase):
         self.assertEqual(self.paths()[:3], SIGNED)
         self.assertNotIn("/win/1006.zip", self.paths())
         self.assertEqual(self.serial(), "5\n")
+        # The file and its signature are asked for past every cache, as the patch list is.
+        for request in self.server.requests[:3]:
+            self.assertRegex(request["query"], r"^_t=\d+$")
+            for header in ("Cache-Control", "Pragma"):
+                self.assertEqual(request["headers"].get(header), "no-cache", request["target"])
+        self.assertEqual(len({r["query"] for r in self.server.requests[:3]}), 1)
 
         # An older serial: ignored; a later one counts and is kept.
         self.rollout("varnholt-rollout 1\nserial 4\n")
@@ -130,6 +136,24 @@ class RolloutUpdate(unittest.TestCase):
         self.rollout("varnholt-rollout 1\nserial 9\nrecall 1006\n")
         run, _ = self.run_update()
         self.assertEqual((run.result, self.serial()), ("noop", "9\n"))
+
+    def test_a_rollout_file_that_does_not_come(self):
+        # The list came, the file beside it does not (a 500 twice, a cut answer): nothing is
+        # decided, so a recall in it cannot be missed.
+        self.rollout("varnholt-rollout 1\nserial 5\nrecall 1006\n")
+        for route in (Route(status=500), Route(body=b"varnholt-rollout 1\n", close_after=5)):
+            with self.subTest(route=route):
+                self.server.routes["/win/rollout.txt"] = route
+                run, log = self.run_update()
+                self.assert_kept(run, log, "unreachable", LISTS)
+        # A 404 is no file: the newest version goes in.
+        self.server.routes["/win/rollout.txt"] = Route(status=404)
+        run, log = self.run_update()
+        self.assertEqual(run.result, "updated", log)
+        self.assertEqual(tree(self.dist), self.clients[1006])
+        self.assertEqual(self.paths()[:2], LISTS)
+        self.assertNotIn("/win/rollout.txt.sig", self.paths())
+        self.assertIsNone(self.serial())
 
     def test_a_damaged_serial_record_counts_as_none(self):
         self.data.mkdir(parents=True, exist_ok=True)
