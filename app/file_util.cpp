@@ -196,7 +196,8 @@ bool replace_file(const std::wstring& path, const std::string& text) {
 
 namespace {
 
-void visit_below(const std::wstring& folder, const std::string& prefix, const FileVisit& visit) {
+void visit_below(const std::wstring& folder, const std::string& prefix,
+                 const StampedFileVisit& visit) {
     WIN32_FIND_DATAW found;
     ScopedFind find(FindFirstFileW(join_path(folder, L"\\*").c_str(), &found));
     if (!find) {
@@ -213,7 +214,9 @@ void visit_below(const std::wstring& folder, const std::string& prefix, const Fi
             visit_below(path, relative + "/", visit);
         } else {
             visit(relative, path,
-                  static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow);
+                  static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow,
+                  static_cast<uint64_t>(found.ftLastWriteTime.dwHighDateTime) << 32 |
+                      found.ftLastWriteTime.dwLowDateTime);
         }
     } while (FindNextFileW(find.get(), &found));
 }
@@ -221,6 +224,12 @@ void visit_below(const std::wstring& folder, const std::string& prefix, const Fi
 } // namespace
 
 void for_each_file_below(const std::wstring& folder, const FileVisit& visit) {
+    visit_below(folder, std::string(),
+                [&](const std::string& relative, const std::wstring& path, uint64_t size,
+                    uint64_t) { visit(relative, path, size); });
+}
+
+void for_each_stamped_file_below(const std::wstring& folder, const StampedFileVisit& visit) {
     visit_below(folder, std::string(), visit);
 }
 

@@ -43,3 +43,9 @@ using FileVisit =
     std::function<void(const std::string& relative, const std::wstring& path, uint64_t size)>;
 void for_each_file_below(const std::wstring& folder, const FileVisit& visit);
 
+// As for_each_file_below, with each file's last-write time (a FILETIME as one number) from the
+// same folder listing: no call per file.
+using StampedFileVisit = std::function<void(const std::string& relative, const std::wstring& path,
+                                            uint64_t size, uint64_t writeTime)>;
+void for_each_stamped_file_below(const std::wstring& folder, const StampedFileVisit& visit);
+

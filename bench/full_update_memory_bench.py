@@ -15,7 +15,11 @@ round) against the largest entry. Goal: the growth's median within the largest e
 Runs on a harness (display, prefixes, certificate authority) of its own below the build tree,
 torn down at the end.
 
-Usage: bench/full_update_memory_bench.py [--build build/win] [--rounds 7] [--mb 200]"""
+With --files N the full case is instead a client of N small files (0.2 to 2 KB, a web client's
+chunks), and the goal is the growth per entry: the growth's median at most 8 MiB at 50,000 files
+(0.15 KiB an entry over what the floor holds).
+
+Usage: bench/full_update_memory_bench.py [--build build/win] [--rounds 7] [--mb 200] [--files N]"""
 import random
 import statistics
 import subprocess
@@ -42,9 +46,19 @@ def big_client(uf, patch_url, total_mb):
     return files
 
 
+def small_files_client(uf, patch_url, count):
+    """A client of `count` small files in 500 folders, as a bundler splits a web client."""
+    files = uf.client_files(1005, server_json=uf.manifest(patch_url), extra_files=40)
+    noise = random.Random(count)
+    for i in range(count - len(files)):
+        files["chunks/%03d/part-%05d.js" % (i % 500, i)] = noise.randbytes(noise.randrange(200, 2000))
+    return files
+
+
 def main():
     parser = wine_arguments(__doc__, rounds=7)
     parser.add_argument("--mb", type=int, default=200)
+    parser.add_argument("--files", type=int)
     args = parser.parse_args()
     build = args.build.resolve()
     harness = start_harness(build, "full-memory-bench-harness")
@@ -56,7 +70,8 @@ def main():
     server = uf.PatchServer(served).start()
     try:
         patch_url = server.url("/win/patches.txt")
-        clients = {"full": big_client(uf, patch_url, args.mb),
+        clients = {"full": small_files_client(uf, patch_url, args.files) if args.files else
+                   big_client(uf, patch_url, args.mb),
                    "floor": uf.client_files(1005, server_json=uf.manifest(patch_url),
                                             extra_files=40)}
         archives = {case: uf.zip_bytes(files) for case, files in clients.items()}
@@ -80,14 +95,20 @@ def main():
         stop_harness(harness)
     growth = [full - floor for full, floor in zip(peaks["full"], peaks["floor"])]
     goal = largest / MIB + 8
+    if args.files:
+        goal = 8 * args.files / 50000
+        entries = len(clients["full"]) - len(clients["floor"])
+        print("%d files; growth per entry over the floor: %s" % (
+            len(clients["full"]), spread([g * 1024 / entries for g in growth], "%.3f KiB")))
     print("archive %.1f MiB, largest entry %.1f MiB, %d rounds" % (
         len(archives["full"]) / MIB, largest / MIB, args.rounds))
     print("peak working set, full:  " + spread(peaks["full"], "%.1f MiB"))
     print("peak working set, floor: " + spread(peaks["floor"], "%.1f MiB"))
     print("growth over the floor:   " + spread(growth, "%.1f MiB"))
     verdict = statistics.median(growth) <= goal
-    print("goal (growth within the largest entry + 8 MiB = %.1f MiB): %s" % (
-        goal, "met" if verdict else "NOT met"))
+    print("goal (growth within %s = %.1f MiB): %s" % (
+        "8 MiB at 50,000 files" if args.files else "the largest entry + 8 MiB", goal,
+        "met" if verdict else "NOT met"))
     return 0 if verdict else 1
 
 

@@ -4,9 +4,10 @@
 # last, the start-up of the whole launcher (bench/startup_bench.py), the downloader against curl
 # (bench/download_bench.py), each on a harness of its own, the bytes sent for an update whose
 # download is cut halfway (bench/resume_bench.py), a differential update against the full one
-# (bench/delta_bench.py), the peak memory of a differential update whose requests carry several
-# entries (bench/delta_memory_bench.py), the peak memory of a 200 MB full update
-# (bench/full_update_memory_bench.py), the time a response body takes through the stand-in
+# (bench/delta_bench.py, on clients of 600 to 50,000 files), the peak memory of a differential
+# update whose requests carry several entries (bench/delta_memory_bench.py), the peak memory of a
+# 200 MB full update and of one of 50,000 small files (bench/full_update_memory_bench.py), what
+# kept files cost (bench/kept_files_bench.cpp), the time a response body takes through the stand-in
 # runtime's browser sidecar against its size (bench/sidecar_body_bench.py), and the start that
 # goes back to the previous client (bench/rollback_bench.py).
 set -euo pipefail
@@ -50,6 +51,8 @@ echo "== delta_memory_bench (Wine, peak memory of a differential update with req
 python3 "$root/bench/delta_memory_bench.py" --build "$root/build/win" || status=1
 echo "== full_update_memory_bench (Wine, peak memory of a 200 MB full update)"
 python3 "$root/bench/full_update_memory_bench.py" --build "$root/build/win" || status=1
+echo "== full_update_memory_bench (Wine, peak memory of a full update of 50,000 small files)"
+python3 "$root/bench/full_update_memory_bench.py" --build "$root/build/win" --files 50000 || status=1
 if [ -x "${CHROMIUM_PATH:-/usr/bin/chromium}" ]; then
     echo "== sidecar_body_bench (Chromium, response bodies through the stand-in's sidecar)"
     python3 "$root/bench/sidecar_body_bench.py" || status=1

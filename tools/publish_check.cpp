@@ -199,9 +199,23 @@ void judge_list(const std::string& text, const std::string& listName, size_t ent
                    std::to_string(winpatch::maxFileListBytes) +
                    " a launcher takes (it fetches the whole archive instead)");
     } else if (!winpatch::parse_file_list(text, list) && judged.refusals.empty()) {
-        refuse(judged, listName,
-               "the launcher refuses this file list of " + std::to_string(entries) +
-                   " entries (it fetches the whole archive instead)");
+        // The limit a name most often breaks is told by name.
+        bool named = false;
+        for (const std::string& name : judged.names) {
+            if (name.size() > winpatch::maxFileListNameBytes) {
+                refuse(judged, name,
+                       "a name of " + std::to_string(name.size()) +
+                           " bytes; the file list takes names of at most " +
+                           std::to_string(winpatch::maxFileListNameBytes) +
+                           " (the launcher fetches the whole archive instead)");
+                named = true;
+            }
+        }
+        if (!named) {
+            refuse(judged, listName,
+                   "the launcher refuses this file list of " + std::to_string(entries) +
+                       " entries (it fetches the whole archive instead)");
+        }
     }
 }
 

@@ -25,7 +25,9 @@ The file list, one line each, ended by LF:
     archive <size> <sha256>
     file <sha256> <size> <span offset> <span length> <name>
 with one "file" line per entry in archive order; the span covers the entry's local header and
-data; <sha256> is lower-case hex, of the whole archive or of the entry's content.
+data; <sha256> is lower-case hex, of the whole archive or of the entry's content. A client of
+more than 65,535 files (version.txt counted) or with a name longer than 1,024 bytes of UTF-8 is
+refused: the launcher takes no such list.
 """
 import argparse
 import fcntl

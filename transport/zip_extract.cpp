@@ -29,11 +29,49 @@ namespace {
 // besides one entry of any size.
 constexpr uint64_t inflateAheadBytes = 2u << 20;
 
+// One entry to write, as compact as the directory record it comes from: an archive of tens of
+// thousands of small files lists them all before the first is written. Its name is the piece of
+// the list's name text up to nameEnd (after the previous entry's); its target path is made only
+// when it is written.
 struct Work {
     uint32_t ordinal = 0;
+    uint32_t nameEnd = 0;
+    uint32_t crc32 = 0;
+    uint32_t compressedSize = 0;
+    uint32_t uncompressedSize = 0;
+    uint32_t localHeaderOffset = 0;
+    uint16_t method = 0;
+    bool isDirectory = false;
+
+    ZipEntry entry() const {
+        ZipEntry e;
+        e.method = method;
+        e.crc32 = crc32;
+        e.compressedSize = compressedSize;
+        e.uncompressedSize = uncompressedSize;
+        e.localHeaderOffset = localHeaderOffset;
+        e.isDirectory = isDirectory;
+        return e;
+    }
+};
+
+// The accepted entries in archive order, their names (sanitised, "/" separated) end to end.
+struct WorkList {
+    std::vector<Work> items;
+    std::string names;
     uint32_t count = 0;
-    ZipEntry entry;
-    std::wstring target;
+    std::wstring destination;
+
+    std::string_view name(size_t index) const {
+        const uint32_t begin = index == 0 ? 0 : items[index - 1].nameEnd;
+        return std::string_view(names).substr(begin, items[index].nameEnd - begin);
+    }
+
+    std::wstring target(size_t index) const {
+        std::wstring relative = utf8_to_wide(name(index));
+        std::replace(relative.begin(), relative.end(), L'/', L'\\');
+        return destination + L"\\" + relative;
+    }
 };
 
 // One entry made ready by the helper thread.
@@ -145,36 +183,36 @@ uint64_t held_bytes(const ByteSource& archive, const ZipEntry& entry) {
 }
 
 Ready prepare_work(const ByteSource& archive, const Work& item) {
-    if (item.entry.isDirectory) {
+    if (item.isDirectory) {
         Ready ready;
         ready.ok = true;
         return ready;
     }
-    return prepare(archive, item.entry);
+    return prepare(archive, item.entry());
 }
 
-bool write_work(const Work& item, const Ready& ready) {
+bool write_work(const WorkList& work, size_t index, const Ready& ready) {
     if (!ready.ok) {
         return false;
     }
-    if (item.entry.isDirectory) {
-        return create_directories(item.target);
+    const std::wstring target = work.target(index);
+    if (work.items[index].isDirectory) {
+        return create_directories(target);
     }
     if (ready.stored != nullptr) {
-        return write_whole_file(item.target, ready.stored, ready.storedLength);
+        return write_whole_file(target, ready.stored, ready.storedLength);
     }
-    return write_whole_file(item.target, ready.inflated.data(), ready.inflated.size());
+    return write_whole_file(target, ready.inflated.data(), ready.inflated.size());
 }
 
 // Inflates and writes on the calling thread alone.
-bool write_in_turn(const ByteSource& archive, const std::vector<Work>& work,
-                   const ProgressFn& onEntry) {
-    for (const Work& item : work) {
-        if (!write_work(item, prepare_work(archive, item))) {
+bool write_in_turn(const ByteSource& archive, const WorkList& work, const ProgressFn& onEntry) {
+    for (size_t i = 0; i < work.items.size(); ++i) {
+        if (!write_work(work, i, prepare_work(archive, work.items[i]))) {
             return false;
         }
         if (onEntry) {
-            onEntry(item.ordinal, item.count);
+            onEntry(work.items[i].ordinal, work.count);
         }
     }
     return true;
@@ -182,7 +220,7 @@ bool write_in_turn(const ByteSource& archive, const std::vector<Work>& work,
 
 // Inflates on a helper thread while the calling thread writes; the calling thread alone when
 // the helper thread cannot be started.
-bool write_overlapped(const ByteSource& archive, const std::vector<Work>& work,
+bool write_overlapped(const ByteSource& archive, const WorkList& work,
                       const ProgressFn& onEntry, ExtractThreads threads) {
     ReadyQueue queue;
     std::optional<std::thread> inflater;
@@ -190,8 +228,8 @@ bool write_overlapped(const ByteSource& archive, const std::vector<Work>& work,
         try {
             inflater.emplace([&] {
                 try {
-                    for (const Work& item : work) {
-                        if (!queue.reserve(held_bytes(archive, item.entry))) {
+                    for (const Work& item : work.items) {
+                        if (!queue.reserve(held_bytes(archive, item.entry()))) {
                             return;
                         }
                         Ready ready = prepare_work(archive, item);
@@ -217,16 +255,17 @@ bool write_overlapped(const ByteSource& archive, const std::vector<Work>& work,
     // work list on this stack.
     bool written = true;
     try {
-        for (const Work& item : work) {
+        for (size_t i = 0; i < work.items.size(); ++i) {
+            const Work& item = work.items[i];
             Ready ready = queue.pop();
-            written = write_work(item, ready);
+            written = write_work(work, i, ready);
             ready.inflated = std::string();
-            queue.release(held_bytes(archive, item.entry));
+            queue.release(held_bytes(archive, item.entry()));
             if (!written) {
                 break;
             }
             if (onEntry) {
-                onEntry(item.ordinal, item.count);
+                onEntry(item.ordinal, work.count);
             }
         }
     } catch (...) {
@@ -241,34 +280,49 @@ bool extract_listed(const ByteSource& archive, const std::wstring& destination,
                     const ProgressFn& onEntry, ExtractThreads threads) {
     // The directory first: a cheap pass with no file access that yields the accepted entries.
     bool reachedDirectory = false;
-    std::vector<Work> work;
-    std::vector<ZipName> names;
+    WorkList work;
+    work.destination = destination;
     bool refusedName = false;
     const bool walked = walk_zip_directory(
         archive,
-        [&](uint32_t) {
+        [&](uint32_t count) {
             reachedDirectory = true;
+            work.count = count;
+            work.items.reserve(count);
             return true;
         },
-        [&](uint32_t ordinal, uint32_t count, const ZipEntry& entry, const std::string& name,
+        [&](uint32_t ordinal, uint32_t, const ZipEntry& entry, const std::string& name,
             bool accepted) {
             refusedName = refusedName || entry.nameRefused;
             if (accepted) {
-                std::wstring relative = utf8_to_wide(name);
-                std::replace(relative.begin(), relative.end(), L'/', L'\\');
-                work.push_back({ordinal, count, entry, destination + L"\\" + relative});
-                work.back().entry.name = std::string_view();
-                names.push_back({windows_name_key(name), entry.isDirectory});
+                work.names += name;
+                Work item;
+                item.ordinal = ordinal;
+                item.nameEnd = static_cast<uint32_t>(work.names.size());
+                item.crc32 = entry.crc32;
+                item.compressedSize = entry.compressedSize;
+                item.uncompressedSize = entry.uncompressedSize;
+                item.localHeaderOffset = entry.localHeaderOffset;
+                item.method = entry.method;
+                item.isDirectory = entry.isDirectory;
+                work.items.push_back(item);
             }
             return ZipVisit::next;
         });
+    // The keys once the walk has let go of the directory's records, in memory of the names'
+    // size (a key is as long as its name but where upper case takes other bytes).
+    ZipNameKeys keys;
+    keys.reserve(work.items.size(), work.names.size());
+    for (size_t i = 0; i < work.items.size(); ++i) {
+        keys.add(work.name(i), work.items[i].isDirectory);
+    }
     // Two entries that Windows writes to the same file would leave whichever came last, a file
     // where a folder must be or a name no Windows file can have fails half-way: such an archive
     // is refused before anything is written.
-    if (!reachedDirectory || refusedName || zip_names_clash(names) ||
-        !create_directories(destination)) {
+    if (!reachedDirectory || refusedName || keys.clash() || !create_directories(destination)) {
         return false;
     }
+    keys = ZipNameKeys();
     return write_overlapped(archive, work, onEntry, threads) && walked;
 }
 

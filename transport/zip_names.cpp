@@ -1,7 +1,7 @@
 #include "transport/zip_names.h"
 
 #include <cstdint>
-#include <unordered_set>
+#include <algorithm>
 
 namespace {
 
@@ -128,24 +128,61 @@ std::string windows_name_key(std::string_view normalised) {
 }
 
 bool zip_names_clash(const std::vector<ZipName>& names) {
-    std::unordered_set<std::string> files;
-    std::unordered_set<std::string> folders;
+    ZipNameKeys keys;
+    keys.reserve(names.size(), 0);
     for (const ZipName& name : names) {
-        if (name.key.empty()) {
-            continue;
-        }
-        if (name.isDirectory) {
-            folders.insert(name.key);
-        } else if (!files.insert(name.key).second) {
-            return true;
-        }
-        for (size_t slash = name.key.find('/'); slash != std::string::npos;
-             slash = name.key.find('/', slash + 1)) {
-            folders.insert(name.key.substr(0, slash));
+        keys.add_key(name.key, name.isDirectory);
+    }
+    return keys.clash();
+}
+
+void ZipNameKeys::add_key(std::string_view key, bool isDirectory) {
+    text_.append(key);
+    ends_.push_back(static_cast<uint32_t>(text_.size()) | (isDirectory ? directoryBit : 0));
+}
+
+std::string_view ZipNameKeys::key(size_t index) const {
+    const uint32_t begin = index == 0 ? 0 : ends_[index - 1] & ~directoryBit;
+    return std::string_view(text_).substr(begin, (ends_[index] & ~directoryBit) - begin);
+}
+
+// The keys in byte order (empty ones left out, they name nothing): a file clashes when another
+// entry has its key, or when a key follows that starts with the file's key and a "/" (the file
+// lies on that entry's way). Keys that start so sort after the file's key, after any key that
+// continues it with a byte below "/", so the first of them is found by a search for key + "/".
+bool ZipNameKeys::clash() const {
+    std::vector<uint32_t> order;
+    order.reserve(ends_.size());
+    for (size_t i = 0; i < ends_.size(); ++i) {
+        if (!key(i).empty()) {
+            order.push_back(static_cast<uint32_t>(i));
         }
     }
-    for (const std::string& file : files) {
-        if (folders.count(file) != 0) {
+    const auto byKey = [this](uint32_t a, uint32_t b) { return key(a) < key(b); };
+    std::sort(order.begin(), order.end(), byKey);
+    for (size_t at = 0; at < order.size();) {
+        size_t end = at + 1;
+        bool anyFile = !is_directory(order[at]);
+        while (end < order.size() && key(order[end]) == key(order[at])) {
+            anyFile = anyFile || !is_directory(order[end]);
+            ++end;
+        }
+        if (end - at > 1 && anyFile) {
+            return true;
+        }
+        at = end;
+    }
+    std::string folder;
+    for (const uint32_t file : order) {
+        if (is_directory(file)) {
+            continue;
+        }
+        folder.assign(key(file));
+        folder += '/';
+        const auto below = std::lower_bound(
+            order.begin(), order.end(), folder,
+            [this](uint32_t index, const std::string& probe) { return key(index) < probe; });
+        if (below != order.end() && key(*below).starts_with(folder)) {
             return true;
         }
     }

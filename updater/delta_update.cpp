@@ -41,7 +41,13 @@ struct DeltaPaths {
     std::wstring folder;
     std::wstring client;
     std::wstring record;
+    std::wstring installed;
 };
+
+// The completion of a staged client may rewrite its server.json (the patch address).
+bool rewritten_by_update(const std::string& name) {
+    return name == "server.json" || ends_with(name, "/server.json");
+}
 
 class DeltaAttempt {
   public:
@@ -52,7 +58,8 @@ class DeltaAttempt {
           progress_(progress),
           download_(download), paths_{join_path(dataRoot, L"\\dist_delta"),
                                       join_path(dataRoot, L"\\dist_delta\\client"),
-                                      join_path(dataRoot, L"\\dist_delta\\delta.record")} {}
+                                      join_path(dataRoot, L"\\dist_delta\\delta.record"),
+                                      join_path(dataRoot, L"\\installed.record")} {}
 
     DeltaVerdict run(const ServerConfig& config, std::string_view keySetting,
                      int32_t currentVersion, ListedArchive& listed);
@@ -79,7 +86,7 @@ class DeltaAttempt {
         log_line("patch_worker: delta stopped name=" + entry_.file_name + " reason=" + reason);
         return verdict;
     }
-    bool fetch_list(std::string& text);
+    BodyFetch fetch_list(std::string& text);
     std::vector<bool> staged_entries();
     DeltaVerdict fetch_ranges(const DeltaPlan& plan);
     DeltaVerdict take_whole(RangeFetcher& fetcher, const ProgressFn& onBytes);
@@ -98,19 +105,22 @@ class DeltaAttempt {
 };
 
 // The file list, two tries unless the host answers that it has none (4xx) or it is too large.
-bool DeltaAttempt::fetch_list(std::string& text) {
-    return run_two_tries(cancelFlag_, [&] {
-               text.clear();
-               switch (http_download_capped(file_list_url(entry_.url), listConnectMs,
-                                            listTransferMs, text, maxHttpBodyBytes, cancelFlag_)) {
-               case BodyFetch::done:
-                   return Try::done;
-               case BodyFetch::failed:
-                   return Try::again;
-               default:
-                   return Try::over;
-               }
-           }) == Tries::done;
+BodyFetch DeltaAttempt::fetch_list(std::string& text) {
+    BodyFetch outcome = BodyFetch::failed;
+    run_two_tries(cancelFlag_, [&] {
+        text.clear();
+        outcome = http_download_capped(file_list_url(entry_.url), listConnectMs, listTransferMs,
+                                       text, maxFileListBytes, cancelFlag_);
+        switch (outcome) {
+        case BodyFetch::done:
+            return Try::done;
+        case BodyFetch::failed:
+            return Try::again;
+        default:
+            return Try::over;
+        }
+    });
+    return outcome;
 }
 
 // Entries an earlier start of the same update fetched, still whole in the staging folder; the
@@ -249,8 +259,14 @@ DeltaVerdict DeltaAttempt::fetch_ranges(const DeltaPlan& plan) {
 DeltaVerdict DeltaAttempt::run(const ServerConfig& config, std::string_view keySetting,
                                 int32_t currentVersion, ListedArchive& listed) {
     std::string text;
-    // A host without lists answers 404: the update is then today's full archive.
-    if (!fetch_list(text)) {
+    // A host without lists answers 404: the update is then today's full archive. The list has
+    // a limit of its own, far above the one of other bodies kept in memory: a client of tens of
+    // thousands of files has a list of megabytes.
+    const BodyFetch listFetch = fetch_list(text);
+    if (listFetch == BodyFetch::over_limit) {
+        return full("list-bad");
+    }
+    if (listFetch != BodyFetch::done) {
         return cancel_requested(cancelFlag_) ? DeltaVerdict::stopped : full("no-list");
     }
     // Read before its signature is checked only to know a refused archive by its hash: a forged
@@ -293,7 +309,11 @@ DeltaVerdict DeltaAttempt::run(const ServerConfig& config, std::string_view keyS
             sizes.insert(list_.entries[e].size);
         }
     }
-    const std::vector<HeldFile> held = hash_held_files(distDir_, sizes);
+    // Without a record (or with a damaged one) every held file is hashed.
+    InstalledRecord installedFiles;
+    read_installed_record(paths_.installed, installedFiles);
+    const std::vector<HeldFile> held =
+        hash_held_files(distDir_, sizes, installedFiles, currentVersion);
     const DeltaPlan plan = plan_delta(list_, held, staged);
     if (fetch_too_large(plan, list_)) {
         return full("too-much");
@@ -311,19 +331,25 @@ DeltaVerdict DeltaAttempt::run(const ServerConfig& config, std::string_view keyS
     if (fetched != DeltaVerdict::installed) {
         return fetched;
     }
+    std::vector<std::string_view> keptNames;
+    std::vector<std::string_view> fetchedNames;
     for (size_t e = 0; e < list_.entries.size(); ++e) {
-        // The completion below may rewrite the staged server.json (the patch address).
+        (plan.sources[e] == EntrySource::keep ? keptNames : fetchedNames)
+            .push_back(list_.entries[e].name);
+    }
+    make_folders_for(paths_.client, keptNames);
+    for (size_t e = 0; e < list_.entries.size(); ++e) {
         const std::string& name = list_.entries[e].name;
         if (plan.sources[e] == EntrySource::keep &&
             !keep_file(entry_path(distDir_, held[plan.keptFrom[e]].name),
-                       entry_path(paths_.client, name),
-                       name == "server.json" || ends_with(name, "/server.json"))) {
+                       entry_path(paths_.client, name), rewritten_by_update(name))) {
             return stop("write-failed", DeltaVerdict::stopped);
         }
     }
     // Links to the fetched entries beside the staged client: a swap that fails removes the
     // staging it could not put in place, and these keep the entries for the next start.
     const std::wstring kept = join_path(paths_.folder, L"\\kept");
+    make_folders_for(kept, fetchedNames);
     for (size_t e = 0; e < list_.entries.size(); ++e) {
         const std::string& name = list_.entries[e].name;
         if (plan.sources[e] != EntrySource::keep &&
@@ -348,6 +374,10 @@ DeltaVerdict DeltaAttempt::run(const ServerConfig& config, std::string_view keyS
     if (install_staged_client(entry_, currentVersion, dataRoot_, distDir_, paths_.client,
                               progress_, refusal)) {
         delete_tree(paths_.folder);
+        // Every entry now in place was checked against the list: fetched and unpacked, or held
+        // and hashed (or vouched for by the record of the same files).
+        write_installed_record(paths_.installed,
+                               record_installed_files(distDir_, list_, rewritten_by_update));
         return DeltaVerdict::installed;
     }
     if (refusal != Refusal::none) {

@@ -13,7 +13,6 @@ namespace winpatch {
 namespace {
 
 constexpr uint64_t localHeaderBytes = 30;
-constexpr size_t maxEntries = 0xFFFF;
 // The archive reader takes 32-bit offsets and sizes only.
 constexpr uint64_t maxArchiveBytes = 0xFFFFFFFFu;
 
@@ -57,6 +56,9 @@ bool parse_entry(std::string_view line, uint64_t archiveSize, FileListEntry& ent
     std::string_view hash, size, offset, length;
     if (!take_keyword(line, "file") || !take_field(line, hash) || !take_field(line, size) ||
         !take_field(line, offset) || !take_field(line, length)) {
+        return false;
+    }
+    if (line.size() > maxFileListNameBytes) {
         return false;
     }
     entry.name.assign(line);
@@ -104,7 +106,7 @@ FileListRead read_file_list(std::string_view text, FileList& list) {
     while (!text.empty()) {
         FileListEntry entry;
         PathVerdict verdict = PathVerdict::accepted;
-        if (lines++ == maxEntries || !take_line(text, line) ||
+        if (lines++ == maxFileListEntries || !take_line(text, line) ||
             !parse_entry(line, parsed.archiveSize, entry, verdict) ||
             entry.spanOffset < spansEnd) {
             return FileListRead::malformed;

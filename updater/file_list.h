@@ -38,15 +38,23 @@ struct FileList {
     std::vector<FileListEntry> entries;
 };
 
-// Largest file list taken (it is fetched into memory).
-constexpr size_t maxFileListBytes = 4u << 20;
+// The format's limits: at most 65,535 entries (as many as an archive without ZIP64 holds), each
+// name at most 1,024 bytes of UTF-8 (longer than any path Windows creates without the long-path
+// prefix). The largest list is then as many lines of the longest form: "file", a 64-digit
+// digest, a size of 9 digits (no entry inflates past 256 MiB), a span offset and length of 10
+// digits each (the archive stays below 4 GiB), the longest name, five separators and the LF; the
+// three lines before them are together shorter than one of those.
+constexpr size_t maxFileListEntries = 0xFFFF;
+constexpr size_t maxFileListNameBytes = 1024;
+constexpr size_t maxFileListLineBytes = 4 + 64 + 9 + 10 + 10 + maxFileListNameBytes + 5 + 1;
+constexpr size_t maxFileListBytes = (maxFileListEntries + 1) * maxFileListLineBytes;
 
 // What a list's text is: a list of a client (done); not a list (malformed: a line breaks the
-// format above, a version is not above 0, a span reaches past the archive or overlaps the one
-// before, an entry is larger than an entry may be inflated); or a well-formed list of an archive
-// that is no client the launcher can install, because a name is one no Windows file can have
-// (refusedName, PathVerdict::refused) or two names are one file to Windows or a file lies where a
-// folder must be (clash, zip_names_clash).
+// format above or its limits, a version is not above 0, a span reaches past the archive or
+// overlaps the one before, an entry is larger than an entry may be inflated); or a well-formed
+// list of an archive that is no client the launcher can install, because a name is one no Windows
+// file can have (refusedName, PathVerdict::refused) or two names are one file to Windows or a file
+// lies where a folder must be (clash, zip_names_clash).
 enum class FileListRead { done, malformed, refusedName, clash };
 
 // Fills `list` from the text: every field when done, the version and the archive's size and hash

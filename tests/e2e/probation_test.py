@@ -296,9 +296,17 @@ class Probation(unittest.TestCase):
         aside = rf.tree(moved) if moved.is_dir() else None
         self.assertTrue(left in (previous, broken) or aside == broken, (left is None, aside is None))
 
+        # A kill that came only after the record was removed (the machine busy between seeing
+        # dist_old and the kill) finds the rollback done: that start said so itself.
+        done = not (self.data / "probation.txt").exists()
+        rolled_back = "patch_worker: rolled back version=1004 to=1003"
+        if done:
+            self.assertIn(rolled_back, run.log())
+
         # Started again: the rollback is completed and the previous client runs.
         run = self.launch("again")
-        run.wait_log("patch_worker: rolled back version=1004 to=1003", 120)
+        if not done:
+            run.wait_log(rolled_back, 120)
         run.wait_main_shown(120)
         run.wait_log(READY, 90)
         self.close(run)

@@ -129,8 +129,8 @@ class RefusedClients(unittest.TestCase):
                     self.assertEqual(installed[detail], entries["dist/" + detail])
                     self.assertFalse(any(n.startswith("dist/") for n in installed))
                 elif outcome == "whole-archive":
-                    # A list above the size a launcher takes is not fetched whole: no list.
-                    self.assertIn("patch_worker: full name=%d.zip reason=no-list" % VERSION, log)
+                    # A list beyond the format's limits is refused: the whole archive instead.
+                    self.assertIn("patch_worker: full name=%d.zip reason=list-bad" % VERSION, log)
                     self.assertEqual([r["status"] for r in asked
                                       if r["path"] == "/win/%d.zip" % VERSION], [200])
                 elif outcome == "version":

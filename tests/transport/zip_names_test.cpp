@@ -67,16 +67,23 @@ TEST(ZipNamesClash, Table) {
         {"a file after the folder it would be", {{"a/b/c.js", false}, {"A/B", false}}, true},
         {"not UTF-8 alike", {{"a\xfe.js", false}, {"a\xff.js", false}}, true},
         {"a prefix that is no folder", {{"ab", false}, {"abc/d", false}}, false},
+        {"a folder of a file's name among names that sort between",
+         {{"a/d", false}, {"a-b/c", false}, {"a.js", false}, {"a", false}}, true},
+        {"names that sort between, no folder", {{"a-b/c", false}, {"a.js", false}, {"a", false}},
+         false},
         {"nothing", {}, false},
     };
     for (const auto& c : cases) {
         std::vector<ZipName> names;
+        ZipNameKeys keys;
         for (const auto& [raw, directory] : c.names) {
             std::string normalised = raw;
             ASSERT_TRUE(sanitize_relative_path(normalised)) << raw;
             names.push_back({windows_name_key(normalised), directory});
+            keys.add(normalised, directory);
         }
         EXPECT_EQ(zip_names_clash(names), c.clash) << c.what;
+        EXPECT_EQ(keys.clash(), c.clash) << c.what << " (compact keys)";
     }
 }
 

@@ -6,6 +6,7 @@ it sent) and what is left on disk.
 
 Usage: delta_test.py <update_tool.exe> <update_tool_signed.exe> <key.pem> <hold_file.exe>
 [unittest arguments]"""
+import hashlib
 import os
 import random
 import shutil
@@ -80,6 +81,24 @@ def record_names(data):
     return {line[len("done "):] for line in lines if line.startswith("done ")}
 
 
+def installed_record(dist, version, listed):
+    """The record an update that installed `dist` from the list of `listed` (name -> bytes)
+    leaves: every file but the server.json it may rewrite, with the list's digest, at its size and
+    last-write time (a Windows FILETIME)."""
+    lines = ["varnholt-installed 1", "version %d" % version]
+    files = sorted((p.relative_to(dist).as_posix().encode(), p) for p in dist.rglob("*")
+                   if p.is_file())
+    for encoded, path in files:
+        name = encoded.decode()
+        if name == "server.json" or name.endswith("/server.json"):
+            continue
+        st = path.stat()
+        lines.append("file %s %d %d %s" % (hashlib.sha256(listed[name]).hexdigest(),
+                                          st.st_size, st.st_mtime_ns // 100 + 116444736000000000,
+                                          name))
+    return ("\n".join(lines) + "\n").encode()
+
+
 def spans(listing):
     """name -> (offset, length) of a published file list."""
     out = {}
@@ -120,6 +139,8 @@ class Published(unittest.TestCase):
         old = client(config, 1005)
         self.publish(old, 1005, key)
         install(self.dist, old)
+        # A record left by an earlier case's update describes files no longer installed.
+        (self.data / "installed.record").unlink(missing_ok=True)
         self.old = old
         new = client(config, 1006, changes)
         return old, new, self.publish(new, 1006, key)
@@ -135,14 +156,26 @@ class Published(unittest.TestCase):
             log = log[:-1]
         return run, log
 
-    def assert_installed(self, files):
+    def assert_installed(self, files, listed=None):
         """`files` in place: the client installed before, alone, or a new one on trial beside
-        it."""
+        it; a differential update that installed it also left the record of its files (those of
+        `listed`, when not all are in place as listed)."""
         self.assertEqual(tree(self.dist), files)
+        record = self.data / "installed.record"
         if files == self.old:
             self.assertEqual(names(self.data), ["dist"])
         else:
-            assert_on_trial(self, self.data, self.old, int(files["version.txt"]), 1005)
+            version = int(files["version.txt"])
+            assert_on_trial(self, self.data, self.old, version, 1005,
+                            also=["installed.record"] if record.exists() else [])
+            if record.exists():
+                self.assertEqual(record.read_bytes(),
+                                 installed_record(self.dist, version, listed or files))
+
+    def assert_differential(self, files, listed=None):
+        """As assert_installed, and the record of the installed files is there."""
+        self.assertTrue((self.data / "installed.record").exists())
+        self.assert_installed(files, listed)
 
     def archive_requests(self, host, name="/win/1006.zip"):
         return [r for r in host.requests() if r["path"] == name]
@@ -157,7 +190,7 @@ class Delta(Published):
         host.clear_log()
         run, log = self.run_update()
         self.assertEqual(run.result, "updated")
-        self.assert_installed(new)
+        self.assert_differential(new)
         size = (self.served / "win" / "1006.zip").stat().st_size
         at = spans(listing)
         fetched = at["assets/pack3.bin"][1] + at["version.txt"][1]
@@ -189,7 +222,7 @@ class Delta(Published):
                 host.clear_log()
                 run, log = self.run_update()
                 self.assertEqual(run.result, "updated")
-                self.assert_installed(new)
+                self.assert_differential(new)
                 at = spans(listing)
                 self.assertEqual(log, ["patch_worker: delta name=1006.zip fetched=%d/%d bytes=%d "
                                        "of %d" % (len(fetched_names), len(new),
@@ -216,7 +249,7 @@ class Delta(Published):
         host.clear_log()
         run, log = self.run_update(embedded=None)
         self.assertEqual(run.result, "updated")
-        self.assert_installed(new)
+        self.assert_differential(new)
         rest = [n for n in ("assets/pack5.bin", "version.txt")]
         self.assertEqual(sorted(r["range"] for r in self.archive_requests(host)),
                          sorted("bytes=%d-%d" % (at[n][0], at[n][0] + at[n][1] - 1) for n in rest))
@@ -237,7 +270,7 @@ class Delta(Published):
         host.clear_log()
         run, log = self.run_update()
         self.assertEqual(run.result, "updated")
-        self.assert_installed(new)
+        self.assert_differential(new)
         at = spans(listing)
         self.assertIn("bytes=%d-%d" % (at["assets/pack0.bin"][0], sum(at["assets/pack0.bin"]) - 1),
                       [r["range"] for r in self.archive_requests(host)])
@@ -254,6 +287,73 @@ class Delta(Published):
         run, log = self.run_update()
         self.assertEqual((run.result, log), ("noop", []))
         self.assert_installed(old)
+
+    def test_the_record_of_installed_files_spares_reading_them(self):
+        # 1006 comes differentially, which records its files; then two of them change behind
+        # the launcher's back with their sizes kept: one the ordinary way (a new last-write
+        # time), the other with its time set back. 1007 changes only version.txt.
+        host = self.nginx()
+        old, new, _ = self.prepare(host.url("/win/patches.txt"), {"assets/pack3.bin": noise(9, 700 * KIB)})
+        run, _ = self.run_update()
+        self.assertEqual(run.result, "updated")
+        self.assert_differential(new)
+        newer = dict(new, **{"version.txt": b"1007\n"})
+        listing = self.publish(newer, 1007)
+        (self.served / "win" / "patches.txt").write_text("1007.zip\n")
+        # Each written as a new file renamed over the old one: the kept files of 1006 are links
+        # to the files of the 1005 kept beside it.
+        def replace(path, data):
+            path.with_suffix(".tmp").write_bytes(data)
+            os.replace(path.with_suffix(".tmp"), path)
+        replace(self.dist / "assets" / "pack2.bin", noise(1234, len(new["assets/pack2.bin"])))
+        hidden = self.dist / "assets" / "pack1.bin"
+        stamp = hidden.stat()
+        replace(hidden, noise(4321, len(new["assets/pack1.bin"])))
+        os.utime(hidden, ns=(stamp.st_atime_ns, stamp.st_mtime_ns))
+        kept_unread = hidden.read_bytes()
+        host.clear_log()
+        # 1006 is still on trial: the client kept for going back stays 1005.
+        run, log = self.run_update()
+        self.assertEqual(run.result, "updated")
+        at = spans(listing)
+        fetched = ["assets/pack2.bin", "version.txt"]
+        self.assertEqual(log, ["patch_worker: probation version=1006 previous=1005 failed_starts=1",
+                               "patch_worker: delta name=1007.zip fetched=2/%d bytes=%d of %d"
+                               % (len(newer), sum(at[n][1] for n in fetched),
+                                  (self.served / "win" / "1007.zip").stat().st_size)])
+        self.assertEqual(sorted(r["range"] for r in self.archive_requests(host, "/win/1007.zip")),
+                         sorted("bytes=%d-%d" % (at[n][0], at[n][0] + at[n][1] - 1)
+                                for n in fetched))
+        # The file with the new time was read, found changed and fetched; the one whose size
+        # and time are as recorded was kept unread, as it stands.
+        self.assert_differential(dict(newer, **{"assets/pack1.bin": kept_unread}), newer)
+
+    def test_a_client_of_fifty_thousand_files(self):
+        # A web client's shape: tens of thousands of small chunks, whose list (megabytes) is
+        # larger than any other body the launcher keeps in memory.
+        host = self.nginx()
+        rng = random.Random(50000)
+        chunks = {"chunks/%03d/part-%05d.js" % (i % 500, i): rng.randbytes(rng.randrange(64, 600))
+                  for i in range(50000)}
+        changed = b"changed chunk"
+        old, new, listing = self.prepare(host.url("/win/patches.txt"),
+                                         dict(chunks, **{"chunks/123/part-10123.js": changed}))
+        self.assertGreater(len(listing), 4 * MIB)
+        # The old client has the same chunks but one.
+        install(self.dist, dict(old, **chunks))
+        self.old = tree(self.dist)
+        host.clear_log()
+        run, log = self.run_update()
+        self.assertEqual(run.result, "updated")
+        self.assert_differential(new)
+        at = spans(listing)
+        fetched = ["chunks/123/part-10123.js", "version.txt"]
+        self.assertEqual(log, ["patch_worker: delta name=1006.zip fetched=2/%d bytes=%d of %d"
+                               % (len(new), sum(at[n][1] for n in fetched),
+                                  (self.served / "win" / "1006.zip").stat().st_size)])
+        self.assertEqual(sorted(r["range"] for r in self.archive_requests(host)),
+                         sorted("bytes=%d-%d" % (at[n][0], at[n][0] + at[n][1] - 1)
+                                for n in fetched))
 
     def test_no_list_is_the_full_archive(self):
         host = self.nginx()

@@ -49,6 +49,31 @@ TEST(Sha256, KnownDigests) {
     EXPECT_EQ(hash.finish(), winpatch::sha256_of(text));
 }
 
+// The processor's rounds and the portable ones give the same digest for every length around the
+// block and padding edges, fed whole and in uneven pieces; and a known long digest.
+TEST(Sha256, ProcessorRoundsMatchThePortableOnes) {
+    std::string text(70000, '\0');
+    uint32_t seed = 12345;
+    for (char& c : text) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    for (const size_t length : {0, 1, 55, 56, 63, 64, 65, 119, 120, 127, 128, 129, 1000, 4096,
+                                69999, 70000}) {
+        winpatch::Sha256 fastest;
+        winpatch::Sha256 portable(winpatch::Sha256Engine::portable);
+        for (size_t at = 0, step = 1; at < length; at += step, step = step * 3 + 1) {
+            fastest.update(bytes + at, std::min(step, length - at));
+        }
+        portable.update(bytes, length);
+        EXPECT_EQ(fastest.finish(), portable.finish()) << length;
+    }
+    const std::string million(1000000, 'a');
+    EXPECT_EQ(winpatch::sha256_hex(winpatch::sha256_of(million)),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
 TEST(FileList, ReadsTheGoodList) {
     FileList list;
     ASSERT_TRUE(winpatch::parse_file_list(good_list(), list));
@@ -155,6 +180,30 @@ TEST(FileList, AListOfNoClientKeepsWhatIdentifiesItsArchive) {
         EXPECT_FALSE(winpatch::parse_file_list(c.text, untouched));
         EXPECT_EQ(untouched.version, 7);
     }
+}
+
+// Names run to 1,024 bytes; the size limit holds the most entries with the longest names and
+// the largest numbers, and no more than that.
+TEST(FileList, LimitsOfTheFormat) {
+    const auto list_with_name = [](const std::string& name) {
+        return "varnholt-files 1\nversion 1005\narchive 100000 " + hashA + "\nfile " + hashB +
+               " 10 0 2000 " + name + "\n";
+    };
+    const std::string longest = std::string(1000, 'n') + "/" + std::string(20, 'x') + ".js";
+    ASSERT_EQ(longest.size(), winpatch::maxFileListNameBytes);
+    FileList list;
+    EXPECT_TRUE(winpatch::parse_file_list(list_with_name(longest), list));
+    EXPECT_FALSE(winpatch::parse_file_list(list_with_name("a" + longest), list));
+
+    const std::string longestLine = "file " + hashA + " 268435456 4294967295 4294967295 " +
+                                    longest + "\n";
+    EXPECT_EQ(longestLine.size(), winpatch::maxFileListLineBytes);
+    const std::string longestHeader = "varnholt-files 1\nversion 2147483647\narchive 4294967295 " +
+                                      hashA + "\n";
+    EXPECT_GE(winpatch::maxFileListBytes,
+              longestHeader.size() + winpatch::maxFileListEntries * longestLine.size());
+    EXPECT_LT(winpatch::maxFileListBytes,
+              longestHeader.size() + (winpatch::maxFileListEntries + 1) * longestLine.size());
 }
 
 TEST(FileList, UrlBesideTheArchive) {

@@ -95,6 +95,36 @@ class Publish(unittest.TestCase):
         self.assertEqual(publish(self.client, 1006, out).returncode, 0)
         self.check(out, 1006)
 
+    def test_limits_of_the_file_list(self):
+        # A name of 1,024 bytes is published and read back; one byte more, or one file past
+        # 65,535 with version.txt, is refused with a word and nothing written.
+        longest = "/".join(c * 200 for c in "nmlk") + "/" + "j" * 217 + ".js"
+        self.assertEqual(len(longest), 1024)
+        (self.client / longest).parent.mkdir(parents=True)
+        (self.client / longest).write_bytes(b"long")
+        out = self.work / "out"
+        self.assertEqual(publish(self.client, 1005, out).returncode, 0)
+        self.assertEqual(self.check(out, 1005), "entries 8 archive %d"
+                         % (out / "1005.zip").stat().st_size)
+        cases = []
+        too_long = self.work / "too-long"
+        shutil.copytree(self.client, too_long)
+        (too_long / longest).rename(too_long / (longest[:-3] + "x.js"))
+        cases.append(("name", too_long, "a name of 1025 bytes; the file list takes names of at most 1024"))
+        too_many = self.work / "too-many"
+        (too_many / "chunks").mkdir(parents=True)
+        (too_many / "index.html").write_bytes(b"<html></html>")
+        for i in range(65534):
+            (too_many / "chunks" / ("%d.js" % i)).write_bytes(b"")
+        cases.append(("entries", too_many, "more than 65535 entries"))
+        for what, client, said in cases:
+            with self.subTest(what):
+                refused_out = self.work / ("out-" + what)
+                refused = publish(client, 1006, refused_out)
+                self.assertNotEqual(refused.returncode, 0)
+                self.assertIn(said, refused.stderr)
+                self.assertFalse(refused_out.exists(), "nothing written when refused")
+
     def test_patch_list_and_signatures(self):
         out = self.work / "out"
         key = self.work / "key.pem"

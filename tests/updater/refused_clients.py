@@ -13,7 +13,7 @@ client) and names:
               ("refused", None)       installs nothing and keeps the installed client
               ("incomplete", None)    refuses the staged client: "staged client incomplete"
               ("lifted", NAME)        lifts dist/ to the top: NAME ends up at the top
-              ("whole-archive", None) takes no file list and fetches the whole archive
+              ("whole-archive", None) refuses the file list and fetches the whole archive
               ("version", N)          installs a client whose version.txt names N
 """
 import os
@@ -71,12 +71,11 @@ def many_entries(folder, version):
             (part / ("%02x" % j)).write_bytes(b"")
 
 
-def long_list(folder, version):
-    """A file list over 4 MiB: 4000 files whose names are about 1000 bytes long."""
+def long_name(folder, version):
+    """A file whose name is one byte longer than a file list takes."""
     deep = folder / ("a" * 250) / ("b" * 250) / ("c" * 250)
     deep.mkdir(parents=True)
-    for i in range(4000):
-        (deep / ("%04d" % i + "d" * 240)).write_bytes(b"")
+    (deep / ("d" * (1025 - 3 * 251))).write_bytes(b"long")
 
 
 NAME_RULE = "a name Windows opens as another file or a device (the launcher leaves it out)"
@@ -132,12 +131,11 @@ CASES = [
     {"kind": "more entries than an archive may hold", "make": many_entries,
      "line": "%d.zip: the launcher cannot read this archive's directory (more than 65535 "
              "entries, or 4 GiB or more)",
-     "also": re.compile(r"%d\.zip\.files: \d+ bytes, above the 4194304 a launcher takes \(it "
-                        r"fetches the whole archive instead\)"),
      "launcher": ("refused", None)},
-    {"kind": "file list over 4 MiB", "make": long_list,
-     "line": re.compile(r"%d\.zip\.files: \d+ bytes, above the 4194304 a launcher takes \(it "
-                        r"fetches the whole archive instead\)"),
+    {"kind": "a name longer than the file list takes", "make": long_name,
+     "line": "%s: a name of 1025 bytes; the file list takes names of at most 1024 (the launcher "
+             "fetches the whole archive instead)" % "/".join(
+                 ["a" * 250, "b" * 250, "c" * 250, "d" * (1025 - 3 * 251)]),
      "launcher": ("whole-archive", None)},
 ]
 

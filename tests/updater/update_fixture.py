@@ -169,10 +169,10 @@ def trial_record(version, previous, failed=0, start_open=1, committed=0):
             % (version, previous, failed, start_open, committed)).encode()
 
 
-def assert_on_trial(test, data, previous_files, version, previous, what=None):
+def assert_on_trial(test, data, previous_files, version, previous, what=None, also=()):
     """The update's swap kept the client it replaced, whole, and put the new one on trial (this
-    start being the trial's first)."""
-    test.assertEqual(names(data), ON_TRIAL, what)
+    start being the trial's first); `also` names what else the update left in the data folder."""
+    test.assertEqual(names(data), sorted(ON_TRIAL + list(also)), what)
     test.assertEqual(tree(Path(data) / "dist_prev"), previous_files, what)
     test.assertEqual((Path(data) / "probation.txt").read_bytes(), trial_record(version, previous),
                      what)
