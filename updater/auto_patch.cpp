@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "app/build_settings.h"
 #include "app/file_util.h"
@@ -183,15 +184,15 @@ void show_download_failure(const ProgressSink& progress, ProgressInfo& record, i
     Sleep(failureNoticeMs);
 }
 
-// The version this install goes to, from the patch list and the rollout file beside it. A
-// rollout file that is ignored leaves the installed version for this start.
-UpdateChoice choose_version(const std::string& patchUrl, const std::string& list, int32_t current,
-                            const std::wstring& dataRoot, uint64_t tick,
-                            const std::atomic<bool>* cancelFlag) {
+// The version this install goes to, from the patch list and the rollout file beside it; none
+// when the rollout file was ignored (or a cancel came), which leaves everything as it is.
+std::optional<UpdateChoice> choose_version(const std::string& patchUrl, const std::string& list,
+                                           int32_t current, const std::wstring& dataRoot,
+                                           uint64_t tick, const std::atomic<bool>* cancelFlag) {
     const RolloutRead rollout =
         fetch_rollout(patchUrl, dataRoot, updatePublicKeys, tick, cancelFlag);
     if (rollout.state == RolloutState::ignored || rollout.state == RolloutState::cancelled) {
-        return UpdateChoice();
+        return std::nullopt;
     }
     UpdateChoiceFacts facts;
     facts.entries = parse_patch_entries(patchUrl, list);
@@ -206,8 +207,7 @@ UpdateChoice choose_version(const std::string& patchUrl, const std::string& list
             facts.held.insert(listed.version);
         }
     }
-    const UpdateChoice choice = choose_update(facts);
-    return choice;
+    return choose_update(facts);
 }
 
 } // namespace
@@ -231,17 +231,18 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
         cancel_requested(cancelFlag)) {
         return false;
     }
-    const UpdateChoice choice =
+    const std::optional<UpdateChoice> choice =
         choose_version(config.patch_url, list, current, dataRoot, tick, cancelFlag);
-    if (choice.move == UpdateMove::none) {
-        // Entries staged for a version that will not be installed serve no later start.
-        if (!cancel_requested(cancelFlag)) {
-            discard_delta_work(dataRoot);
-        }
+    if (!choice) {
         return false;
     }
-    const PatchEntry& entry = choice.entry;
-    const bool recall = choice.move == UpdateMove::recall;
+    if (choice->move == UpdateMove::none) {
+        // Entries staged for a version that will not be installed serve no later start.
+        discard_delta_work(dataRoot);
+        return false;
+    }
+    const PatchEntry& entry = choice->entry;
+    const bool recall = choice->move == UpdateMove::recall;
     if (recall && swap_back_recalled(dataRoot, distDir, current, entry.version)) {
         discard_delta_work(dataRoot);
         config = load_server_config(distDir);

@@ -153,7 +153,9 @@ class Rollout(unittest.TestCase):
         dist = rf.tree(folder / "dist")
         for name, data in self.clients[version].items():
             self.assertEqual(dist.get(name), data, (who, name))
-        self.assertEqual(sorted(p.name for p in folder.iterdir()),
+        # installed.record (the differential update's record of the installed files) comes and
+        # goes with the updates; it is that feature's to check.
+        self.assertEqual(sorted(p.name for p in folder.iterdir() if p.name != "installed.record"),
                          sorted(["dist", "install_id.txt", "launcher.log", "rollout_serial.txt",
                                  "window.ini", *extra]), who)
 

@@ -67,12 +67,13 @@ class RolloutUpdate(unittest.TestCase):
         path = self.data / "rollout_serial.txt"
         return path.read_text() if path.exists() else None
 
-    def assert_kept(self, run, log, reason, asked, serial=None):
+    def assert_kept(self, run, log, reason, asked, serial=None, extra=()):
         self.assertEqual(run.result, "noop", reason)
         self.assertEqual(log, ["patch_worker: rollout ignored reason=" + reason])
         self.assertEqual(self.paths(), asked, reason)
         self.assertEqual(tree(self.dist), self.installed, reason)
-        self.assertEqual(names(self.data), ["dist"] + (["rollout_serial.txt"] if serial else []))
+        self.assertEqual(names(self.data), sorted(["dist", *extra] +
+                                                  (["rollout_serial.txt"] if serial else [])))
         self.assertEqual(self.serial(), serial, reason)
         # Nothing was decided, so not even an install id was needed.
         self.assertFalse((self.data / "install_id.txt").exists(), reason)
@@ -138,14 +139,17 @@ class RolloutUpdate(unittest.TestCase):
         self.assertEqual((run.result, self.serial()), ("noop", "9\n"))
 
     def test_a_rollout_file_that_does_not_come(self):
-        # The list came, the file beside it does not (a 500 twice, a cut answer): nothing is
-        # decided, so a recall in it cannot be missed.
+        # The list came, the file beside it does not (a 500, a cut answer): nothing is decided,
+        # so a recall in it cannot be missed, and what an earlier start staged stays.
         self.rollout("varnholt-rollout 1\nserial 5\nrecall 1006\n")
+        staged = {"delta.record": b"staged by an earlier start\n"}
+        install(self.data / "dist_delta", staged)
         for route in (Route(status=500), Route(body=b"varnholt-rollout 1\n", close_after=5)):
             with self.subTest(route=route):
                 self.server.routes["/win/rollout.txt"] = route
                 run, log = self.run_update()
-                self.assert_kept(run, log, "unreachable", LISTS)
+                self.assert_kept(run, log, "unreachable", LISTS, extra=["dist_delta"])
+                self.assertEqual(tree(self.data / "dist_delta"), staged)
         # A 404 is no file: the newest version goes in.
         self.server.routes["/win/rollout.txt"] = Route(status=404)
         run, log = self.run_update()
