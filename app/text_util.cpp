@@ -40,3 +40,13 @@ std::string_view trim_blanks(std::string_view text) {
     }
     return text;
 }
+
+bool take_until(std::string_view& text, char separator, std::string_view& piece) {
+    const size_t end = text.find(separator);
+    if (end == std::string_view::npos) {
+        return false;
+    }
+    piece = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    return true;
+}

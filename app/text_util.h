@@ -28,3 +28,7 @@ inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // Removes leading and trailing spaces and tabs.
 std::string_view trim_blanks(std::string_view text);
+
+// The text up to the next `separator` (into `piece`), consumed with it from `text`; false, with
+// both left as they were, when no separator follows.
+bool take_until(std::string_view& text, char separator, std::string_view& piece);

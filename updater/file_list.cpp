@@ -16,17 +16,6 @@ constexpr uint64_t localHeaderBytes = 30;
 // The archive reader takes 32-bit offsets and sizes only.
 constexpr uint64_t maxArchiveBytes = 0xFFFFFFFFu;
 
-// The text up to the next `separator`, consumed with it; false when no separator follows.
-bool take_until(std::string_view& text, char separator, std::string_view& piece) {
-    const size_t end = text.find(separator);
-    if (end == std::string_view::npos) {
-        return false;
-    }
-    piece = text.substr(0, end);
-    text.remove_prefix(end + 1);
-    return true;
-}
-
 // The next LF-ended line.
 bool take_line(std::string_view& text, std::string_view& line) {
     return take_until(text, '\n', line);

@@ -9,17 +9,6 @@ namespace {
 
 constexpr std::string_view header = "varnholt-installed 1\n";
 
-// The text up to the next `separator`, consumed with it; false when no separator follows.
-bool take_until(std::string_view& text, char separator, std::string_view& piece) {
-    const size_t end = text.find(separator);
-    if (end == std::string_view::npos) {
-        return false;
-    }
-    piece = text.substr(0, end);
-    text.remove_prefix(end + 1);
-    return true;
-}
-
 // Digits without leading zeros (the form decimal_u64 writes).
 bool parse_number(std::string_view text, uint64_t& value) {
     return (text.size() == 1 || (!text.empty() && text[0] != '0')) &&

@@ -317,7 +317,9 @@ class Delta(Published):
         self.assertEqual(run.result, "updated")
         at = spans(listing)
         fetched = ["assets/pack2.bin", "version.txt"]
-        self.assertEqual(log, ["patch_worker: probation version=1006 previous=1005 failed_starts=1",
+        # The tool's start of 1006 ended without a verdict: counted as killed.
+        self.assertEqual(log, ["patch_worker: trial start failed version=1006 reason=killed",
+                               "patch_worker: probation version=1006 previous=1005 failed_starts=1",
                                "patch_worker: delta name=1007.zip fetched=2/%d bytes=%d of %d"
                                % (len(newer), sum(at[n][1] for n in fetched),
                                   (self.served / "win" / "1007.zip").stat().st_size)])

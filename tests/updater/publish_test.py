@@ -104,7 +104,7 @@ class Publish(unittest.TestCase):
         (self.client / longest).write_bytes(b"long")
         out = self.work / "out"
         self.assertEqual(publish(self.client, 1005, out).returncode, 0)
-        self.assertEqual(self.check(out, 1005), "entries 8 archive %d"
+        self.assertEqual(self.check(out, 1005), "entries 9 archive %d"
                          % (out / "1005.zip").stat().st_size)
         cases = []
         too_long = self.work / "too-long"

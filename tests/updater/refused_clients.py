@@ -71,11 +71,13 @@ def many_entries(folder, version):
             (part / ("%02x" % j)).write_bytes(b"")
 
 
+LONG_NAME = "/".join(c * 200 for c in "abcd") + "/" + "e" * (1025 - 4 * 201)
+
+
 def long_name(folder, version):
     """A file whose name is one byte longer than a file list takes."""
-    deep = folder / ("a" * 250) / ("b" * 250) / ("c" * 250)
-    deep.mkdir(parents=True)
-    (deep / ("d" * (1025 - 3 * 251))).write_bytes(b"long")
+    (folder / LONG_NAME).parent.mkdir(parents=True)
+    (folder / LONG_NAME).write_bytes(b"long")
 
 
 NAME_RULE = "a name Windows opens as another file or a device (the launcher leaves it out)"
@@ -134,8 +136,7 @@ CASES = [
      "launcher": ("refused", None)},
     {"kind": "a name longer than the file list takes", "make": long_name,
      "line": "%s: a name of 1025 bytes; the file list takes names of at most 1024 (the launcher "
-             "fetches the whole archive instead)" % "/".join(
-                 ["a" * 250, "b" * 250, "c" * 250, "d" * (1025 - 3 * 251)]),
+             "fetches the whole archive instead)" % LONG_NAME,
      "launcher": ("whole-archive", None)},
 ]
 
