@@ -10,6 +10,10 @@
 //                                               picks it and the URLs it fetches for it:
 //                                               "version N", "archive URL", "archive-sig URL",
 //                                               "files URL", "files-sig URL"; or exit 1
+//   publish_check versions LIST_URL FILE        every version a patch list names, as the
+//                                               launcher reads it: "version N" a line, in order
+//   publish_check rollout FILE                  a rollout file as the launcher reads it, in the
+//                                               form the launcher writes it; or exit 1
 //   publish_check files FILE                    a file list as the launcher reads it:
 //                                               "version N", "archive SIZE SHA256" and one
 //                                               "span OFFSET LENGTH" per entry; or exit 1
@@ -31,6 +35,7 @@
 #include "updater/file_list.h"
 #include "updater/patch_list.h"
 #include "updater/patch_signature.h"
+#include "updater/rollout_file.h"
 #include "updater/server_manifest.h"
 #include "updater/update_keys.h"
 
@@ -47,7 +52,8 @@ bool read_file(const char* path, std::string& bytes) {
 
 int usage() {
     std::fprintf(stderr, "usage: publish_check client ARCHIVE LIST VERSION | newest LIST_URL FILE "
-                         "| files FILE | signature FILE | keys SETTING\n");
+                         "| versions LIST_URL FILE | rollout FILE | files FILE | signature FILE "
+                         "| keys SETTING\n");
     return 2;
 }
 
@@ -247,6 +253,27 @@ int newest(const char* listUrl, const char* path) {
     return 0;
 }
 
+int versions(const char* listUrl, const char* path) {
+    std::string text;
+    if (!read_file(path, text)) {
+        return 1;
+    }
+    for (const winpatch::PatchEntry& entry : winpatch::parse_patch_entries(listUrl, text)) {
+        std::printf("version %d\n", entry.version);
+    }
+    return 0;
+}
+
+int rollout(const char* path) {
+    std::string text;
+    winpatch::RolloutFile file;
+    if (!read_file(path, text) || !winpatch::parse_rollout_file(text, file)) {
+        return 1;
+    }
+    std::printf("%s", winpatch::format_rollout_file(file).c_str());
+    return 0;
+}
+
 void print_hex(const uint8_t* bytes, size_t length) {
     for (size_t i = 0; i < length; ++i) {
         std::printf("%02x", bytes[i]);
@@ -297,6 +324,12 @@ int main(int argc, char** argv) {
     }
     if (mode == "newest" && argc == 4) {
         return newest(argv[2], argv[3]);
+    }
+    if (mode == "versions" && argc == 4) {
+        return versions(argv[2], argv[3]);
+    }
+    if (mode == "rollout" && argc == 3) {
+        return rollout(argv[2]);
     }
     if (mode == "files" && argc == 3) {
         return files(argv[2]);

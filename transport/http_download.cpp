@@ -203,11 +203,12 @@ bool http_download(const std::string& url, int32_t resolveConnectTimeoutMs,
 
 BodyFetch http_download_capped(const std::string& url, int32_t resolveConnectTimeoutMs,
                                int32_t sendReceiveTimeoutMs, std::string& body, size_t limit,
-                               const std::atomic<bool>* cancelFlag) {
+                               const std::atomic<bool>* cancelFlag, CachePolicy caches) {
     BodyLimit cap;
     cap.bytes = limit;
     if (download(url, resolveConnectTimeoutMs, sendReceiveTimeoutMs, &body, cap, nullptr,
-                 ProgressFn(), cancelFlag, nullptr, BodyGate(), false)) {
+                 ProgressFn(), cancelFlag, nullptr, BodyGate(),
+                 caches == CachePolicy::pastCaches)) {
         return BodyFetch::done;
     }
     if (cap.exceeded) {

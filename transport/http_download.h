@@ -30,10 +30,13 @@ enum class BodyFetch { done, failed, over_limit, refused };
 
 // As http_download into `body` alone, with a body of at most `limit` bytes: over_limit as soon as
 // the answer announces more or a byte past the limit arrives, and nothing further is read, so an
-// oversized answer costs at most one byte more than the limit.
+// oversized answer costs at most one byte more than the limit. Only with `pastCaches` does the
+// request ask past every cache, as the patch list's does (for what is current beside it).
+enum class CachePolicy { cached, pastCaches };
 BodyFetch http_download_capped(const std::string& url, int32_t resolveConnectTimeoutMs,
                                int32_t sendReceiveTimeoutMs, std::string& body, size_t limit,
-                               const std::atomic<bool>* cancelFlag);
+                               const std::atomic<bool>* cancelFlag,
+                               CachePolicy caches = CachePolicy::cached);
 
 // Asked once an answer's headers have arrived, before the first body byte is read or the target
 // file is touched: the bytes still to come and the whole body's length (both 0 when the answer

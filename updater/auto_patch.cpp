@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "app/build_settings.h"
 #include "app/file_util.h"
@@ -12,18 +13,23 @@
 #include "transport/http_download.h"
 #include "transport/zip_extract.h"
 #include "updater/archive_refusal.h"
+#include "updater/client_recall.h"
 #include "updater/client_rollback.h"
 #include "updater/delta_update.h"
 #include "updater/disk_room.h"
 #include "updater/download_tries.h"
 #include "updater/patch_list.h"
+#include "updater/probation_files.h"
 #include "updater/progress_callbacks.h"
+#include "updater/install_id.h"
 #include "updater/progress_text.h"
+#include "updater/rollout_fetch.h"
 #include "updater/refused_files.h"
 #include "updater/server_manifest_files.h"
 #include "updater/signed_update.h"
 #include "updater/staged_client.h"
 #include "updater/sync_decision.h"
+#include "updater/update_choice.h"
 
 namespace winpatch {
 
@@ -178,6 +184,32 @@ void show_download_failure(const ProgressSink& progress, ProgressInfo& record, i
     Sleep(failureNoticeMs);
 }
 
+// The version this install goes to, from the patch list and the rollout file beside it; none
+// when the rollout file was ignored (or a cancel came), which leaves everything as it is.
+std::optional<UpdateChoice> choose_version(const std::string& patchUrl, const std::string& list,
+                                           int32_t current, const std::wstring& dataRoot,
+                                           uint64_t tick, const std::atomic<bool>* cancelFlag) {
+    const RolloutRead rollout =
+        fetch_rollout(patchUrl, dataRoot, updatePublicKeys, tick, cancelFlag);
+    if (rollout.state == RolloutState::ignored || rollout.state == RolloutState::cancelled) {
+        return std::nullopt;
+    }
+    UpdateChoiceFacts facts;
+    facts.entries = parse_patch_entries(patchUrl, list);
+    facts.rollout = rollout.file;
+    facts.installId = ensure_install_id(dataRoot);
+    facts.installedVersion = current;
+    for (const PatchEntry& listed : facts.entries) {
+        // Newer versions are logged when held; older ones count only for a recall.
+        if (listed.version != current && facts.held.count(listed.version) == 0 &&
+            (listed.version > current ? update_held(dataRoot, listed.version)
+                                      : version_held(dataRoot, listed.version))) {
+            facts.held.insert(listed.version);
+        }
+    }
+    return choose_update(facts);
+}
+
 } // namespace
 
 bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
@@ -193,17 +225,28 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
     post(progress, record);
 
     std::string list;
-    if (!http_download(patch_list_request_url(config.patch_url, GetTickCount64()), listConnectMs,
+    const uint64_t tick = GetTickCount64();
+    if (!http_download(patch_list_request_url(config.patch_url, tick), listConnectMs,
                        listTransferMs, &list, nullptr, ProgressFn(), cancelFlag) ||
         cancel_requested(cancelFlag)) {
         return false;
     }
-    PatchEntry entry;
-    if (!parse_patch_list(config.patch_url, list, entry) || entry.version <= current ||
-        update_held(dataRoot, entry.version)) {
+    const std::optional<UpdateChoice> choice =
+        choose_version(config.patch_url, list, current, dataRoot, tick, cancelFlag);
+    if (!choice) {
+        return false;
+    }
+    if (choice->move == UpdateMove::none) {
         // Entries staged for a version that will not be installed serve no later start.
         discard_delta_work(dataRoot);
         return false;
+    }
+    const PatchEntry& entry = choice->entry;
+    const bool recall = choice->move == UpdateMove::recall;
+    if (recall && swap_back_recalled(dataRoot, distDir, current, entry.version)) {
+        discard_delta_work(dataRoot);
+        config = load_server_config(distDir);
+        return true;
     }
     record = download_announce_record(entry.version, utf8_to_wide(entry.file_name), current);
     post(progress, record);
@@ -215,6 +258,9 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
     switch (run_delta_update(entry, current, dataRoot, distDir, config, updatePublicKeys,
                              cancelFlag, progress, archive.listed, download)) {
     case DeltaVerdict::installed:
+        if (recall) {
+            log_recall(current, entry.version);
+        }
         forget_refusal(dataRoot, entry.version);
         config = load_server_config(distDir);
         return true;
@@ -257,6 +303,9 @@ bool run_auto_patch(const std::wstring& dataRoot, const std::wstring& distDir,
     }
     if (!installed) {
         return false;
+    }
+    if (recall) {
+        log_recall(current, entry.version);
     }
     forget_refusal(dataRoot, entry.version);
     // What a differential attempt kept for this version serves no later start.

@@ -42,11 +42,11 @@ std::string resolve_url(std::string_view listUrl, std::string_view line) {
     return std::string(base.substr(0, folderEnd + 1)) + std::string(line);
 }
 
-bool parse_patch_list(std::string_view listUrl, std::string_view text, PatchEntry& entry) {
+std::vector<PatchEntry> parse_patch_entries(std::string_view listUrl, std::string_view text) {
     if (text.size() > 2 && starts_with(text, "\xEF\xBB\xBF")) {
         text.remove_prefix(3);
     }
-    bool chosen = false;
+    std::vector<PatchEntry> entries;
     while (!text.empty()) {
         const size_t lineEnd = text.find('\n');
         std::string line(trim_control(text.substr(0, lineEnd)));
@@ -63,10 +63,16 @@ bool parse_patch_list(std::string_view listUrl, std::string_view text, PatchEntr
         if (!leading_number(fileName, version) || version <= 0) {
             continue;
         }
-        if (!chosen || version > entry.version) {
-            entry.version = version;
-            entry.url = resolve_url(listUrl, line);
-            entry.file_name = std::string(fileName);
+        entries.push_back(PatchEntry{version, resolve_url(listUrl, line), std::string(fileName)});
+    }
+    return entries;
+}
+
+bool parse_patch_list(std::string_view listUrl, std::string_view text, PatchEntry& entry) {
+    bool chosen = false;
+    for (PatchEntry& candidate : parse_patch_entries(listUrl, text)) {
+        if (!chosen || candidate.version > entry.version) {
+            entry = std::move(candidate);
             chosen = true;
         }
     }

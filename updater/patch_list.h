@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace winpatch {
 
@@ -12,6 +13,9 @@ struct PatchEntry {
     std::string url;       // absolute
     std::string file_name; // last path segment, query removed
 };
+
+// Every line of the list that names an archive with a version above 0, in the list's order.
+std::vector<PatchEntry> parse_patch_entries(std::string_view listUrl, std::string_view text);
 
 // Chooses the entry with the highest version (the first of equals) from the list text fetched
 // from `listUrl`. False when no line names an archive with a version above 0.

@@ -84,6 +84,15 @@ void log_killed_trial_start(int32_t version) {
     log_line(start_line("failed", version, "killed"));
 }
 
+void drop_trial_start() {
+    TrialStart& state = trial();
+    const std::lock_guard<std::mutex> hold(state.lock);
+    if (state.pending) {
+        state.pending = false;
+        clear_crash_outcome();
+    }
+}
+
 bool trial_start_pending() {
     TrialStart& state = trial();
     const std::lock_guard<std::mutex> hold(state.lock);

@@ -24,6 +24,10 @@ bool open_trial_start(const std::wstring& dataRoot, const ProbationRecord& recor
 // written by the next start, which counts that start.
 void log_killed_trial_start(int32_t version);
 
+// Worker: this start no longer runs the client on trial (it was swapped out before the done
+// message), so its page is not judged and a crash does not count against it.
+void drop_trial_start();
+
 // UI thread: whether this start's page is to be judged. The worker's done message orders the
 // opening before every read.
 bool trial_start_pending();

@@ -24,11 +24,12 @@ enum class SignatureFetch { done, missing, oversized, cancelled };
 // The downloader stops one byte past a signature's size, so an oversized answer is neither
 // read nor tried again.
 SignatureFetch fetch_signature(const std::string& url, const std::atomic<bool>* cancelFlag,
-                               std::string& text) {
+                               CachePolicy caches, std::string& text) {
     const Tries tries = run_two_tries(cancelFlag, [&] {
         text.clear();
-        const BodyFetch fetched = http_download_capped(url, signatureConnectMs, signatureTransferMs,
-                                                       text, maxSignatureFileBytes, cancelFlag);
+        const BodyFetch fetched =
+            http_download_capped(url, signatureConnectMs, signatureTransferMs, text,
+                                 maxSignatureFileBytes, cancelFlag, caches);
         if (cancel_requested(cancelFlag)) {
             return Try::over;
         }
@@ -52,9 +53,10 @@ SignatureFetch fetch_signature(const std::string& url, const std::atomic<bool>* 
 
 // The signature file at `url` fetched, decoded and verified over `bytes` with the build's keys.
 SignatureCheck check_signature(const std::string& url, std::string_view keySetting,
-                               const ByteSource& bytes, const std::atomic<bool>* cancelFlag) {
+                               const ByteSource& bytes, const std::atomic<bool>* cancelFlag,
+                               CachePolicy caches = CachePolicy::cached) {
     std::string text;
-    switch (fetch_signature(url, cancelFlag, text)) {
+    switch (fetch_signature(url, cancelFlag, caches, text)) {
     case SignatureFetch::cancelled:
         return SignatureCheck::cancelled;
     case SignatureFetch::missing:
@@ -126,10 +128,12 @@ bool staged_version_accepted(const PatchEntry& entry, std::string_view keySettin
 }
 
 SignatureCheck check_signature_file(const std::string& signatureUrl, std::string_view keySetting,
-                                    std::string_view bytes, const std::atomic<bool>* cancelFlag) {
-    return check_signature(signatureUrl, keySetting,
-                           MemoryBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
-                           cancelFlag);
+                                    std::string_view bytes, const std::atomic<bool>* cancelFlag,
+                                    CachePolicy caches) {
+    return check_signature(
+        signatureUrl, keySetting,
+        MemoryBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), cancelFlag,
+        caches);
 }
 
 } // namespace winpatch

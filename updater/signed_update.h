@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "transport/byte_source.h"
+#include "transport/http_download.h"
 #include "updater/patch_list.h"
 #include "updater/refused_update.h"
 
@@ -27,9 +28,11 @@ bool signed_update_accepted(const PatchEntry& entry, std::string_view keySetting
 bool staged_version_accepted(const PatchEntry& entry, std::string_view keySetting,
                              const std::wstring& stagedClient);
 
-// What the signature file at `signatureUrl` says of `bytes` (fetched as the archive's is).
+// What the signature file at `signatureUrl` says of `bytes` (fetched as the archive's is; past
+// every cache when the file it signs is fetched so).
 enum class SignatureCheck { verified, missing, malformed, wrong, cancelled };
 SignatureCheck check_signature_file(const std::string& signatureUrl, std::string_view keySetting,
-                                    std::string_view bytes, const std::atomic<bool>* cancelFlag);
+                                    std::string_view bytes, const std::atomic<bool>* cancelFlag,
+                                    CachePolicy caches = CachePolicy::cached);
 
 } // namespace winpatch

@@ -184,7 +184,7 @@ def archive_files(archive):
 
 tree = wh.read_tree
 write_tree = wh.write_tree
-names = wh.entry_names
+names = wh.data_names
 
 
 def incompressible(size, seed):

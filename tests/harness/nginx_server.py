@@ -8,8 +8,9 @@ back (what each request asked for and how many body bytes nginx sent).
 
 `rate` limits each answer to that many bytes per second (nginx's limit_rate); `extra` adds
 directives to the server block (such as "max_ranges 0;" or "etag off;"). The patch list is served
-with "Cache-Control: no-cache", as a patch host must. nginx runs in the foreground as one process
-(master_process off), so it needs no user switch and no system folder.
+with "Cache-Control: no-cache", as a patch host must, and so are the rollout file and its
+signature. nginx runs in the foreground as one process (master_process off), so it needs no user
+switch and no system folder.
 Command use (the run command's static host; prints "PORT <n>" once listening, serves until
 SIGTERM or SIGINT):
 
@@ -61,6 +62,7 @@ http {{
         {extra}
         # A patch list is never kept by a cache: a new version must reach players at once.
         location ~ /patches\.txt$ {{ add_header Cache-Control "no-cache"; }}
+        location ~ /rollout\.txt(\.sig)?$ {{ add_header Cache-Control "no-cache"; }}
     }}
     server {{
         listen 127.0.0.1:{status_port};

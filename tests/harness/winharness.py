@@ -161,6 +161,16 @@ def entry_names(folder):
     return sorted(p.name for p in Path(folder).iterdir()) if Path(folder).exists() else []
 
 
+# Every data folder keeps its install id from its first answered update check on; the tests of
+# what an update leaves in the data folder leave it out (the rollout tests read it).
+INSTALL_ID = "install_id.txt"
+
+
+def data_names(folder):
+    """entry_names of a data folder without its install id."""
+    return [name for name in entry_names(folder) if name != INSTALL_ID]
+
+
 def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:

@@ -284,7 +284,7 @@ class SplashCase(unittest.TestCase):
         # The installed client is untouched; at most the first attempt's partial file is left.
         self.assertEqual(sorted(p.name for p in dist.iterdir()), before)
         self.assertEqual((dist / "version.txt").read_text().strip(), "1003")
-        left = sorted(p.name for p in wh.data_root().iterdir())
+        left = wh.data_names(wh.data_root())
         self.assertIn(left, (["dist", "launcher.log"], ["dist", "launcher.log", "patch_download.zip"]))
         if "patch_download.zip" in left:
             self.assertLess((wh.data_root() / "patch_download.zip").stat().st_size, len(archive))

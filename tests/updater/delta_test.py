@@ -692,7 +692,7 @@ class Staged(StagedWork):
                                % (len(self.new), (self.served / "win" / "1006.zip").stat().st_size)])
         self.assertEqual(server.asked("/win/1006.zip"), [])
 
-    def test_only_the_patch_list_asks_past_caches(self):
+    def test_only_the_patch_list_and_the_rollout_file_ask_past_caches(self):
         server = self.server()
         for tool, key in ((TOOL, None), (SIGNED_TOOL, KEY)):
             with self.subTest(signed=key is not None):
@@ -704,12 +704,13 @@ class Staged(StagedWork):
                 self.assertEqual(run.result, "updated")
                 self.assert_installed(self.new)
                 paths = sorted({r["path"] for r in server.requests})
-                expected = ["/win/1006.zip", "/win/1006.zip.files", "/win/patches.txt"]
+                expected = ["/win/1006.zip", "/win/1006.zip.files", "/win/patches.txt",
+                            "/win/rollout.txt"]
                 if key:
                     expected.insert(2, "/win/1006.zip.files.sig")
                 self.assertEqual(paths, expected)
                 for request in server.requests:
-                    fresh = request["path"] == "/win/patches.txt"
+                    fresh = request["path"] in ("/win/patches.txt", "/win/rollout.txt")
                     for header in ("Cache-Control", "Pragma"):
                         self.assertEqual(request["headers"].get(header),
                                          "no-cache" if fresh else None, request["target"])

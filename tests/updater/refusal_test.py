@@ -148,15 +148,16 @@ class SignedList(Refused):
         record = ("version=1006\nname=1006.zip\nreason=bad-name\nidentity=sha256 %s\n"
                   % list_hash(listing)).encode()
         self.assert_refused(record)
-        self.assertEqual(self.paths(host), ["/win/patches.txt", "/win/1006.zip.files",
-                                            "/win/1006.zip.files.sig"])
+        self.assertEqual(self.paths(host), ["/win/patches.txt", "/win/rollout.txt",
+                                            "/win/1006.zip.files", "/win/1006.zip.files.sig"])
 
         host.clear_log()
         run, log = self.run_signed()
         self.assertEqual(run.result, "noop")
         self.assertEqual(log, ["patch_worker: skipped refused name=1006.zip reason=bad-name"])
         self.assert_refused(record)
-        self.assertEqual(self.paths(host), ["/win/patches.txt", "/win/1006.zip.files"],
+        self.assertEqual(self.paths(host),
+                         ["/win/patches.txt", "/win/rollout.txt", "/win/1006.zip.files"],
                          "nothing but the lists")
 
         # A fixed list (another archive) is tried again.
@@ -200,7 +201,8 @@ class SignedList(Refused):
         self.assertEqual(run.result, "noop")
         self.assertEqual(log, ["patch_worker: skipped refused name=1006.zip reason=version-mismatch"])
         self.assert_refused(record)
-        self.assertEqual(self.paths(host), ["/win/patches.txt", "/win/1006.zip.files"])
+        self.assertEqual(self.paths(host),
+                         ["/win/patches.txt", "/win/rollout.txt", "/win/1006.zip.files"])
 
     def test_a_stale_archive_behind_a_fresh_list(self):
         # A cache that kept an old 1006.zip and its .sig (the version number published twice)

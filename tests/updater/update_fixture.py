@@ -62,7 +62,7 @@ def zip_bytes(files, prefix=""):
 # Client folders as test data, written and read back with the harness's tree helpers.
 install = winharness.write_tree
 tree = winharness.read_tree
-names = winharness.entry_names
+names = winharness.data_names
 
 
 def manifest(patch_url, host="game.test", realm="North"):

@@ -117,7 +117,7 @@ class Worker(unittest.TestCase):
         self.assertEqual((out["host"], out["realm"]), ("play.varnholt.example", "Varnholt"))
         self.assertEqual(self.server.asked("/win/1006.zip"), [])
         # The update's client is on trial (the tool's starts end as if the player closed them).
-        self.assertEqual(sorted(p.name for p in self.root.iterdir()),
+        self.assertEqual(winharness.data_names(self.root),
                          ["dist", "dist_prev", "launcher.log", "probation.txt"])
         self.assertEqual((self.root / "probation.txt").read_text(),
                          "version=1005\nprevious=1003\nfailed_starts=0\nstart_open=0\ncommitted=0\n")
